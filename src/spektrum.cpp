@@ -34,8 +34,8 @@ void Spektrum::reload(int dimX, float minX, float maxX, float minY, float maxY, 
     this->maxX = maxX;
     this->minY = minY;
     this->maxY = maxY;
-    const int anzahl = dimX < 0 ? 0 : std::min(dimX, spektrumKapazitaet - 1) + 1;
-    std::copy(daten, daten + anzahl, this->daten);
+    datenKanaele = dimX < 0 ? -1 : std::min(dimX, spektrumKapazitaet - 1);
+    std::copy(daten, daten + datenKanaele + 1, this->daten);
     update();
 }
 
@@ -75,8 +75,9 @@ void Spektrum::paintEvent(QPaintEvent *)
     if (!std::isfinite(skalaX) || !std::isfinite(skalaY))
         return;
 
-    // Channel kanaele reads sample kanaele, so the storage bounds the channels drawn.
-    const int letzter = std::min(kanaele, spektrumKapazitaet - 1);
+    // Only segments whose both ends lie in the last data set: a count above it
+    // leaves the rest of the width empty rather than show older samples.
+    const int letzter = std::min(kanaele, datenKanaele);
     auto punkt = [this](int j) {
         return QPoint(pixel(j * double(skalaX)), -pixel(daten[j] * double(skalaY)));
     };

@@ -38,6 +38,9 @@ private:
     float daten[spektrumKapazitaet] = {};
     float skalaX = 0.0f;
     float skalaY = 0.0f;
+    // Channels of the last data set handed over, -1 for none: a count beyond it
+    // must not draw samples that this data set does not hold.
+    int datenKanaele = -1;
 };
 
 #endif

@@ -75,12 +75,13 @@ QRect kopfRahmen(const Spektrum &v)
     return QFontMetrics(v.font()).boundingRect(v.headerText()).translated(20, 15).adjusted(-1, -1, 1, 1);
 }
 
-// Empty when the picture is the white background, the axis line and the header, and nothing else.
-QString nurAchseUndKopf(const QImage &img, const QRect &kopf)
+// Empty when the picture, from column abSpalte on, is the white background, the
+// axis line and the header, and nothing else.
+QString nurAchseUndKopf(const QImage &img, const QRect &kopf, int abSpalte = 0)
 {
     const int achse = img.height() - 15;
     for (int y = 0; y < img.height(); ++y) {
-        for (int x = 0; x < img.width(); ++x) {
+        for (int x = abSpalte; x < img.width(); ++x) {
             const QRgb p = img.pixel(x, y);
             bool gut;
             if (y == achse && x >= 5 && x <= img.width() - 5)
@@ -215,7 +216,9 @@ private slots:
     void segmentCalls();
     void neuerungBelowCount_data();
     void neuerungBelowCount();
-    void neuerungAboveCount();
+    void countAboveDataSet_data();
+    void countAboveDataSet();
+    void countBeforeAnyData();
     void emptyCounts_data();
     void emptyCounts();
     void reloadCopiesCountPlusOne();
@@ -551,20 +554,62 @@ void tst_Spektrum::neuerungBelowCount()
     QCOMPARE(schwarzInZeile(img, 144), QList<int>());
 }
 
-void tst_Spektrum::neuerungAboveCount()
+void tst_Spektrum::countAboveDataSet_data()
+{
+    QTest::addColumn<int>("kurz");
+    QTest::addColumn<int>("zahl");
+    QTest::addColumn<int>("letzteSpalte");
+
+    // First a data set of 300 channels at 250 (row 145), then one of `kurz`
+    // channels at 100 (row 229) whose curve ends in column letzteSpalte (-1: no
+    // curve). 380 / 200 is stored slightly low, so channel 50 of 200 lands at 15 + 94.
+    QTest::newRow("50 channels, count 200: empty right of channel 50") << 50 << 200 << 109;
+    QTest::newRow("50 channels, count 51") << 50 << 51 << 15 + 372;
+    QTest::newRow("50 channels, count 50: the full width as before") << 50 << 50 << 394;
+    QTest::newRow("50 channels, count 20: stretched as before") << 50 << 20 << 395;
+    QTest::newRow("0 channels, count 200: no curve") << 0 << 200 << -1;
+    QTest::newRow("-5 channels, count 200: no curve") << -5 << 200 << -1;
+}
+
+void tst_Spektrum::countAboveDataSet()
+{
+    QFETCH(int, kurz);
+    QFETCH(int, zahl);
+    QFETCH(int, letzteSpalte);
+
+    Spektrum v;
+    v.resize(400, 300);
+    std::vector<float> lang = flach(300, 250.0f);
+    laden(v, lang);
+    std::vector<float> zweites = flach(std::max(kurz, 0), 100.0f);
+    v.reload(kurz, 0.0f, 20.0f, 0.0f, 500.0f, zweites.data());
+    v.neuerung(zahl);
+    QCOMPARE(v.channels(), zahl);
+    QCOMPARE(v.headerText(), QString("Kanäle: %1 - Emin: 0 - Emax: 20 - Ymin: 0 - Ymax: 500").arg(zahl));
+
+    const QImage img = bild(v);
+    QCOMPARE(schwarzInZeile(img, 145), QList<int>());
+    QList<int> kurve;
+    for (int x = 15; x <= letzteSpalte; ++x)
+        kurve << x;
+    QCOMPARE(schwarzInZeile(img, 229), kurve);
+    QCOMPARE(nurAchseUndKopf(img, kopfRahmen(v), std::max(letzteSpalte, 0) + 1), QString());
+
+    Aufnahme geraet(v.size());
+    const Aufzeichnung &a = aufzeichnen(v, geraet);
+    QCOMPARE(a.linien.size(), 1 + std::max(std::min(zahl, kurz), 0));
+    if (letzteSpalte >= 0)
+        QCOMPARE(a.linien.last().linie.p1().x(), letzteSpalte - 15);
+}
+
+void tst_Spektrum::countBeforeAnyData()
 {
     Spektrum v;
     v.resize(400, 300);
-    std::vector<float> lang = spitze(300, 250, 250.0f);
-    laden(v, lang);
-    std::vector<float> kurz = flach(200, 0.0f);
-    laden(v, kurz);
+    v.neuerung(200);
     QCOMPARE(nurAchseUndKopf(bild(v), kopfRahmen(v)), QString());
-
-    v.neuerung(300);
-    QCOMPARE(v.channels(), 300);
-    // 380 / 300 stored as float puts channel 250 at 15 + 316.
-    QCOMPARE(schwarzInZeile(bild(v), 145), QList<int>{331});
+    Aufnahme geraet(v.size());
+    QCOMPARE(aufzeichnen(v, geraet).linien.size(), 1);
 }
 
 void tst_Spektrum::emptyCounts_data()
@@ -726,12 +771,12 @@ void tst_Spektrum::capacity()
              QLine(punkt(3999, d, skalaX, skalaY), punkt(3998, d, skalaX, skalaY)));
     QVERIFY(!bild(v).isNull());
 
-    // The same bound holds when only the count grows.
+    // A count this large over a short data set draws only that data set.
     std::vector<float> kurz = flach(10, 1.0f);
     laden(v, kurz);
     v.neuerung(dimX);
     Aufnahme zweites(v.size());
-    QCOMPARE(aufzeichnen(v, zweites).linien.size(), spektrumKapazitaet);
+    QCOMPARE(aufzeichnen(v, zweites).linien.size(), 1 + 10);
 }
 
 void tst_Spektrum::resizing()
