@@ -1,6 +1,6 @@
 # Two commands for a fresh Debian 12 machine:
 #   make run    set up, build a release build and start kurvan in data/
-#   make test   set up, build the tests with sanitizers and run them all
+#   make test   set up, build the package and the tests with sanitizers and run them all
 #   make fuzz   set up clang, fuzz the reader and the view for FUZZ_SECONDS (600)
 #   make bench  set up Google Benchmark, build a release build and print every timing
 #   make deb    set up dpkg-dev, build the Debian package build/deb/kurvan_<version>_<arch>.deb
