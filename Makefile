@@ -1,13 +1,19 @@
 # Two commands for a fresh Debian 12 machine:
 #   make run    set up, build a release build and start kurvan in data/
-#   make test   set up, build the tests with sanitizers and run them all
+#   make test   set up, build the package and the tests with sanitizers and run them all
 #   make fuzz   set up clang, fuzz the reader and the view for FUZZ_SECONDS (600)
 #   make bench  set up Google Benchmark, build a release build and print every timing
+#   make deb    set up dpkg-dev, build the Debian package build/deb/kurvan_<version>_<arch>.deb
 
 PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core \
             xvfb xauth xdotool desktop-file-utils appstream
 
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+
+# dpkg-buildflags and dpkg-shlibdeps; CPack asks `file` which files are ELF.
+# make test checks the package with lintian and renders the manual page with man.
+DEB_PACKAGES  := dpkg-dev file
+TEST_PACKAGES := lintian man-db
 
 # The benchmarks, and the X observer that times the start-up (xcb with DAMAGE).
 BENCH_PACKAGES := libbenchmark-dev pkg-config libxcb1-dev libxcb-damage0-dev x11-utils
@@ -15,6 +21,8 @@ BENCH_PACKAGES := libbenchmark-dev pkg-config libxcb1-dev libxcb-damage0-dev x11
 RELEASE_DIR := build/release
 TEST_DIR    := build/sanitize
 BENCH_DIR   := build/bench
+DEB_BUILD   := build/deb-build
+DEB_DIR     := build/deb
 JOBS        := $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_DIR     := build/fuzz
@@ -25,7 +33,7 @@ FUZZ_RUN     := QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/tests/fuzz/fuzz_zel -max_l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test fuzz bench setup build clean
+.PHONY: run test fuzz bench deb setup build clean
 
 # Installs only what is missing, so a set-up machine asks for nothing.
 setup:
@@ -46,8 +54,9 @@ build: setup
 run: build
 	cd data && ../$(RELEASE_DIR)/kurvan
 
-test: setup
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKURVAN_SANITIZE=ON
+test: deb
+	$(MAKE) setup PACKAGES="$(PACKAGES) $(TEST_PACKAGES)"
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKURVAN_SANITIZE=ON -DKURVAN_DEB_DIR=$(CURDIR)/$(DEB_DIR)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure
 
@@ -70,6 +79,16 @@ bench:
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKURVAN_BENCH=ON
 	cmake --build $(BENCH_DIR) --target kurvan kurvan_bench bare_window text_window first_paint -j $(JOBS)
 	sh bench/run.sh $(BENCH_DIR)
+
+# A release build for /usr with all of Debian's hardening flags, packaged by CPack.
+BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb:
+	$(MAKE) setup PACKAGES="$(PACKAGES) $(DEB_PACKAGES)"
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	      -DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CXXFLAGS) $$($(BUILDFLAGS) CPPFLAGS)" \
+	      -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -B $(CURDIR)/$(DEB_DIR)
 
 clean:
 	rm -rf build

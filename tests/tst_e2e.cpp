@@ -32,6 +32,13 @@ private:
 
 namespace {
 
+// The program under test: the one built here, or the one KURVAN_E2E_BINARY names
+// (the package check starts the unpacked package's).
+QString kurvanBinary()
+{
+    return qEnvironmentVariable("KURVAN_E2E_BINARY", QStringLiteral(KURVAN_BINARY));
+}
+
 // Runs xdotool; a run that fails or does not end within the limit counts as failed.
 bool xdotool(const QStringList &arguments, QByteArray *output = nullptr, int limitMs = 20000)
 {
@@ -55,7 +62,8 @@ void tst_E2E::initTestCase()
 {
     QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "run under xvfb-run");
     QVERIFY(m_workDir.isValid());
-    QVERIFY2(QFileInfo(KURVAN_BINARY).isExecutable(), KURVAN_BINARY);
+    QVERIFY2(QFileInfo(kurvanBinary()).isExecutable(), qPrintable(kurvanBinary()));
+    qInfo("kurvan: %s", qPrintable(kurvanBinary()));
 }
 
 void tst_E2E::cleanup()
@@ -76,7 +84,7 @@ bool tst_E2E::startKurvan()
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     m_kurvan.setProcessEnvironment(environment);
     m_kurvan.setWorkingDirectory(m_workDir.path());
-    m_kurvan.start(QStringLiteral(KURVAN_BINARY), {});
+    m_kurvan.start(kurvanBinary(), {});
     if (!m_kurvan.waitForStarted())
         return false;
 

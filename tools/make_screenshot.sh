@@ -1,6 +1,8 @@
 #!/bin/sh
 # Draws docs/screenshot.png: the real program under a private Xvfb, started in
-# data/, after a click on "Laden" has read the sample file AU_00.ZEL.
+# data/, after a click on "Laden" has read the sample file AU_00.ZEL; then
+# docs/smoothing.png: that window beside the same window after a click on
+# "Glätten".
 #
 # Run from anywhere: sh tools/make_screenshot.sh [build dir, default build/release]
 # Builds kurvan there first if it is missing.
@@ -9,6 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 case $build in /*) ;; *) build=$root/$build ;; esac
 out=$root/docs/screenshot.png
+smoothing=$root/docs/smoothing.png
 
 # Packages for the X session and the picture, installed only when missing. Asked of
 # dpkg, not of the PATH: some machines carry a stand-in `convert` of their own.
@@ -48,10 +51,18 @@ sleep 1
 
 # "Laden" is the second control of the panel, below the text field; the pointer
 # then leaves the window so no button shows its hover state.
-xdotool mousemove --window "$win" 70 105 click 1
-xdotool mousemove 1000 750
-sleep 1
+click() {
+    xdotool mousemove --window "$win" "$1" "$2" click 1
+    xdotool mousemove 1000 750
+    sleep 1
+}
+click 70 105
 
 mkdir -p "$(dirname "$out")"
 xwd -silent -id "$win" | convert xwd:- "$out"
 echo "wrote $out"
+
+# "Glätten" is the first button below the label; a white gap parts the two.
+click 70 181
+xwd -silent -id "$win" | convert "$out" -size 12x1 xc:white xwd:- -gravity center +append "$smoothing"
+echo "wrote $smoothing"

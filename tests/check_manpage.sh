@@ -1,0 +1,23 @@
+#!/bin/sh
+# Renders the manual page as man shows it in a UTF-8 terminal: no warning from
+# man or groff, every section there, German letters as they are written.
+# Usage: check_manpage.sh <kurvan.1.gz> <version>
+set -eu
+page=$1
+version=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+out=$(mktemp)
+trap 'rm -f "$out" "$out.err"' EXIT
+
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$out" 2>"$out.err"
+[ ! -s "$out.err" ] || { cat "$out.err" >&2; fail "man --warnings printed the above"; }
+
+for section in NAME SYNOPSIS DESCRIPTION PANEL MENUS SMOOTHING 'ZEL FORMAT' 'READING A FILE' \
+               'EXIT STATUS' FILES AUTHORS; do
+    grep -qx "$section" "$out" || fail "no section $section"
+done
+for text in 'Glätten' 'Kanäle: 200' 'Höhe: 200' 'Über Kurvan' '1, 1, 2, 2, 4, 6, 4, 2, 2, 1, 1'; do
+    grep -qF "$text" "$out" || fail "\"$text\" does not render"
+done
+grep -q "^Kurvan $version " "$out" || fail "footer does not name Kurvan $version"
+echo "manual page renders cleanly: $page"
