@@ -2,11 +2,13 @@
 # Installs the build into a fresh prefix and checks that every desktop file is
 # where the freedesktop conventions look for it, named by the one application
 # id, and valid.
-# Usage: check_install.sh <cmake> <build dir> <application id>
+# Usage: check_install.sh <cmake> <build dir> <application id> <desktop-file-validate> <appstreamcli>
 set -eu
 cmake=$1
 build=$2
 id=$3
+validate_desktop=$4
+appstreamcli=$5
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -40,6 +42,6 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
 # main() hands the same id to Qt, so the window is matched to the entry.
 grep -q "$id" "$bin" || fail "kurvan does not carry the id $id"
 
-desktop-file-validate "$desktop"
-appstreamcli validate --no-net "$metainfo"
+"$validate_desktop" "$desktop"
+"$appstreamcli" validate --no-net "$metainfo"
 echo "installed and valid: $id"
