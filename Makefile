@@ -1,11 +1,13 @@
 # Two commands for a fresh Debian 12 machine:
 #   make run    set up, build a release build and start kurvan in data/
-#   make test   set up, build the tests with sanitizers and run them all
+#   make test   set up, build the tests with sanitizers and run them all, then all
+#               again as from a desktop session (tests/desktop_session.sh)
 #   make fuzz   set up clang, fuzz the reader and the view for FUZZ_SECONDS (600)
 #   make bench  set up Google Benchmark, build a release build and print every timing
 
 PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core \
-            xvfb xauth xdotool desktop-file-utils appstream
+            xvfb xauth xdotool desktop-file-utils appstream \
+            weston qt6-wayland qt6-gtk-platformtheme fonts-liberation2 fontconfig locales
 
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
@@ -50,6 +52,7 @@ test: setup
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKURVAN_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure
+	sh tests/desktop_session.sh $(TEST_DIR)
 
 # New inputs collect in $(FUZZ_DIR)/work; only those that add coverage are
 # merged into the committed corpus, which make test replays.
