@@ -1,19 +1,23 @@
 # Two commands for a fresh Debian 12 machine:
 #   make run    set up, build a release build and start kurvan in data/
-#   make test   set up, build the package and the tests with sanitizers and run them all
+#   make test   set up, build the package and the tests with sanitizers and run them all,
+#               then all again as from a desktop session (tests/desktop_session.sh)
 #   make fuzz   set up clang, fuzz the reader and the view for FUZZ_SECONDS (600)
 #   make bench  set up Google Benchmark, build a release build and print every timing
 #   make deb    set up dpkg-dev, build the Debian package build/deb/kurvan_<version>_<arch>.deb
 
 PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core \
-            xvfb xauth xdotool desktop-file-utils appstream
+            xvfb xdotool desktop-file-utils appstream
 
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 # dpkg-buildflags and dpkg-shlibdeps; CPack asks `file` which files are ELF.
-# make test checks the package with lintian and renders the manual page with man.
 DEB_PACKAGES  := dpkg-dev file
-TEST_PACKAGES := lintian man-db
+# make test checks the package with lintian and renders the manual page with man;
+# its second run needs a Wayland compositor, Qt's Wayland plugin and GTK theme,
+# another sans-serif font and the German locale's sources.
+TEST_PACKAGES := lintian man-db \
+                 weston qt6-wayland qt6-gtk-platformtheme fonts-liberation2 fontconfig locales
 
 # The benchmarks, and the X observer that times the start-up (xcb with DAMAGE).
 BENCH_PACKAGES := libbenchmark-dev pkg-config libxcb1-dev libxcb-damage0-dev x11-utils
@@ -59,6 +63,7 @@ test: deb
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKURVAN_SANITIZE=ON -DKURVAN_DEB_DIR=$(CURDIR)/$(DEB_DIR)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure
+	sh tests/desktop_session.sh $(TEST_DIR)
 
 # New inputs collect in $(FUZZ_DIR)/work; only those that add coverage are
 # merged into the committed corpus, which make test replays.

@@ -1,15 +1,16 @@
 #!/bin/sh
 # Renders the manual page as man shows it in a UTF-8 terminal: no warning from
 # man or groff, every section there, German letters as they are written.
-# Usage: check_manpage.sh <kurvan.1.gz> <version>
+# Usage: check_manpage.sh <man> <kurvan.1.gz> <version>
 set -eu
-page=$1
-version=$2
+man=$1
+page=$2
+version=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 out=$(mktemp)
 trap 'rm -f "$out" "$out.err"' EXIT
 
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$out" 2>"$out.err"
+LC_ALL=C.UTF-8 MANWIDTH=80 "$man" --warnings -l "$page" >"$out" 2>"$out.err"
 [ ! -s "$out.err" ] || { cat "$out.err" >&2; fail "man --warnings printed the above"; }
 
 for section in NAME SYNOPSIS DESCRIPTION PANEL MENUS SMOOTHING 'ZEL FORMAT' 'READING A FILE' \

@@ -2,14 +2,17 @@
 # Checks the Debian package that make deb wrote: lintian finds no error and no
 # warning, its control fields, every file unpacked under /usr
 # (installed_files.sh), and the unpacked program run by the end-to-end test.
-# Usage: check_package.sh <.deb> <lintian> <dpkg-deb> <application id> <version> <e2e command...>
+# Usage: check_package.sh <.deb> <lintian> <dpkg-deb> <desktop-file-validate> <appstreamcli>
+#                         <application id> <version> <e2e command...>
 set -eu
 deb=$1
 lintian=$2
 dpkg_deb=$3
-id=$4
-version=$5
-shift 5
+validate_desktop=$4
+appstreamcli=$5
+id=$6
+version=$7
+shift 7
 . "$(dirname "$0")/installed_files.sh"
 [ -s "$deb" ] || fail "$deb missing: make deb writes it"
 

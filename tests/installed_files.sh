@@ -1,4 +1,5 @@
-# Sourced by check_install.sh and check_package.sh.
+# Sourced by check_install.sh and check_package.sh, which set validate_desktop
+# and appstreamcli to the validators' paths.
 # check_installed PREFIX ID VERSION: every file of an install under PREFIX
 # (/usr in the package) is where the freedesktop and Debian conventions look
 # for it, named by the one application id, valid, and of the one version.
@@ -46,6 +47,6 @@ check_installed() {
     grep -q '^ Permission is hereby granted, free of charge' "$doc/copyright" || fail "copyright lacks the licence"
     cmp "$doc/examples/AU_00.ZEL" "$(dirname "$0")/../data/AU_00.ZEL" || fail "example is not data/AU_00.ZEL"
 
-    desktop-file-validate "$desktop"
-    appstreamcli validate --no-net "$metainfo"
+    "$validate_desktop" "$desktop"
+    "$appstreamcli" validate --no-net "$metainfo"
 }

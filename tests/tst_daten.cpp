@@ -153,6 +153,42 @@ private:
     bool m_realCLocale = false;
 };
 
+using LD = long double;
+
+// Smoothing a constant c whose edge treatment adds A: the edges hold c / 10 + A, and sample 5
+// its lowered left neighbours; samples 6 to 14 are only known to lie between bounds (NaN).
+QList<float> constantWithEdge(float c, int a)
+{
+    const float kante = c / 10 + a;
+    QList<float> e(21, NAN);
+    e[0] = e[15] = e[20] = c;
+    for (int k = 1; k <= 4; ++k)
+        e[k] = e[20 - k] = kante;
+    const LD summe = ((4 * (LD(c) + kante) + 6 * LD(c)) + 2 * (((LD(kante) + kante) + c) + c))
+                     + (((LD(c) + kante) + c) + c);
+    e[5] = float(summe / 26);
+    return e;
+}
+
+QList<float> ramp(int n)
+{
+    QList<float> werte;
+    for (int i = 0; i <= n; ++i)
+        werte << float(i);
+    return werte;
+}
+
+// The ramp 0 to 11 smoothed: both edges treated, sample 5 from the main filter.
+QList<float> smoothedRampEleven()
+{
+    QList<float> e{0, 1.0f / 10 + 1, 2.0f / 10 + 1, 3.0f / 10 + 1, 4.0f / 10 + 1, 5,
+                   6, 7.0f / 10 + 8, 8.0f / 10 + 8, 9.0f / 10 + 8, 10.0f / 10 + 8, 11};
+    const LD summe = ((4 * (LD(e[6]) + e[4]) + 6 * LD(e[5])) + 2 * (((LD(e[2]) + e[3]) + e[7]) + e[8]))
+                     + (((LD(e[0]) + e[1]) + e[9]) + e[10]);
+    e[5] = float(summe / 26);
+    return e;
+}
+
 } // namespace
 
 class tst_Daten : public QObject
@@ -172,6 +208,8 @@ private slots:
     void readFifo();
     void sampleFile();
 
+    void smoothExpectations_data();
+    void smoothExpectations();
     void smooth_data();
     void smooth();
     void smoothChangedSamples_data();
@@ -181,6 +219,7 @@ private slots:
     void smoothFewChannels();
     void smoothExtremeEdges_data();
     void smoothExtremeEdges();
+    void smoothBeyondCapacity_data();
     void smoothBeyondCapacity();
     void placeholdersChangeNothing();
 };
@@ -490,6 +529,39 @@ void tst_Daten::sampleFile()
     QVERIFY(d->maxY < 1000.0f);
 }
 
+// The expected values smooth_data derives, against figures worked out by hand, so that
+// the derivation cannot drift from them.
+void tst_Daten::smoothExpectations_data()
+{
+    QTest::addColumn<QList<float>>("erwartet");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<float>("wert");
+    QTest::addColumn<float>("toleranz");
+
+    QTest::newRow("constant 7, sample 5") << constantWithEdge(7.0f, 6) << 5 << 6.896154f << 1e-6f;
+    QTest::newRow("constant 7, edge") << constantWithEdge(7.0f, 6) << 1 << 6.7f << 0.0f;
+    QTest::newRow("constant 2.5, sample 5") << constantWithEdge(2.5f, 1) << 5 << float(53.75L / 26) << 0.0f;
+    QTest::newRow("constant 2.5, edge") << constantWithEdge(2.5f, 1) << 1 << 1.25f << 0.0f;
+    QTest::newRow("constant -2.5, sample 5") << constantWithEdge(-2.5f, -1) << 5 << float(-53.75L / 26) << 0.0f;
+    QTest::newRow("constant -2.5, edge") << constantWithEdge(-2.5f, -1) << 1 << -1.25f << 0.0f;
+    QTest::newRow("ramp, N = 11, sample 5") << smoothedRampEleven() << 5 << 4.561538f << 1e-6f;
+    QTest::newRow("ramp, N = 11, sample 10") << smoothedRampEleven() << 10 << 9.0f << 0.0f;
+}
+
+void tst_Daten::smoothExpectations()
+{
+    QFETCH(QList<float>, erwartet);
+    QFETCH(int, index);
+    QFETCH(float, wert);
+    QFETCH(float, toleranz);
+
+    const float v = erwartet.at(index);
+    if (toleranz == 0.0f)
+        VERIFY_SAME_FLOAT(index, v, wert);
+    else
+        QVERIFY2(std::fabs(v - wert) < toleranz, outside(index, v, wert - toleranz, wert + toleranz).constData());
+}
+
 void tst_Daten::smooth_data()
 {
     // NaN in `erwartet` stands for a sample that must lie strictly between `unten` and `oben`.
@@ -498,51 +570,22 @@ void tst_Daten::smooth_data()
     QTest::addColumn<float>("unten");
     QTest::addColumn<float>("oben");
 
-    using LD = long double;
     const auto konstant = [](int n, float v) { return QList<float>(n + 1, v); };
 
     QTest::newRow("constant 100") << konstant(20, 100) << konstant(20, 100) << 0.0f << 0.0f;
     QTest::newRow("constant 1e9, nine-fold sum beyond 32 bits") << konstant(20, 1e9f) << konstant(20, 1e9f)
                                                                  << 0.0f << 0.0f;
 
-    // Edge value for a constant c with offset A, then sample 5 with its lowered left neighbours.
-    const auto konstantMitKante = [&](float c, int a, float unten, float oben) {
-        const float kante = c / 10 + a;
-        QList<float> e(21, NAN);
-        e[0] = e[15] = e[20] = c;
-        for (int k = 1; k <= 4; ++k)
-            e[k] = e[20 - k] = kante;
-        const LD summe = ((4 * (LD(c) + kante) + 6 * LD(c)) + 2 * (((LD(kante) + kante) + c) + c))
-                         + (((LD(c) + kante) + c) + c);
-        e[5] = float(summe / 26);
-        QTest::addRow("constant %g", double(c)) << QList<float>(21, c) << e << unten << oben;
-        return e;
-    };
-    const QList<float> sieben = konstantMitKante(7.0f, 6, 6.7f, 7.0f);
-    const QList<float> zweiHalb = konstantMitKante(2.5f, 1, 1.25f, 2.5f);
-    const QList<float> minusZweiHalb = konstantMitKante(-2.5f, -1, -2.5f, -1.25f);
-    // The worked figures themselves, so that the formula above cannot drift from them.
-    QVERIFY(std::fabs(sieben[5] - 6.896154f) < 1e-6f && sameFloat(sieben[1], 6.7f));
-    QVERIFY(sameFloat(zweiHalb[5], float(53.75L / 26)) && zweiHalb[1] == 1.25f);
-    QVERIFY(sameFloat(minusZweiHalb[5], float(-53.75L / 26)) && minusZweiHalb[1] == -1.25f);
+    QTest::newRow("constant 7") << konstant(20, 7.0f) << constantWithEdge(7.0f, 6) << 6.7f << 7.0f;
+    QTest::newRow("constant 2.5") << konstant(20, 2.5f) << constantWithEdge(2.5f, 1) << 1.25f << 2.5f;
+    QTest::newRow("constant -2.5") << konstant(20, -2.5f) << constantWithEdge(-2.5f, -1) << -2.5f << -1.25f;
 
-    QList<float> rampe11;
-    for (int i = 0; i <= 11; ++i)
-        rampe11 << float(i);
-    const QList<float> rampe10 = rampe11.mid(0, 11);
     QTest::newRow("ramp, N = 10")
-        << rampe10
+        << ramp(10)
         << QList<float>{0, 1.0f / 10 + 1, 2.0f / 10 + 1, 3.0f / 10 + 1, 4.0f / 10 + 1, 5,
                         6.0f / 10 + 7, 7.0f / 10 + 7, 8.0f / 10 + 7, 9.0f / 10 + 7, 10}
         << 0.0f << 0.0f;
-    QList<float> e11{0, 1.0f / 10 + 1, 2.0f / 10 + 1, 3.0f / 10 + 1, 4.0f / 10 + 1, 5,
-                     6, 7.0f / 10 + 8, 8.0f / 10 + 8, 9.0f / 10 + 8, 10.0f / 10 + 8, 11};
-    const LD summe11 = ((4 * (LD(e11[6]) + e11[4]) + 6 * LD(e11[5]))
-                        + 2 * (((LD(e11[2]) + e11[3]) + e11[7]) + e11[8]))
-                       + (((LD(e11[0]) + e11[1]) + e11[9]) + e11[10]);
-    e11[5] = float(summe11 / 26);
-    QVERIFY(std::fabs(e11[5] - 4.561538f) < 1e-6f && e11[10] == 9.0f);
-    QTest::newRow("ramp, N = 11") << rampe11 << e11 << 0.0f << 0.0f;
+    QTest::newRow("ramp, N = 11") << ramp(11) << smoothedRampEleven() << 0.0f << 0.0f;
 
     QList<float> impuls(21, 0.0f);
     impuls[10] = 26;
@@ -736,16 +779,23 @@ void tst_Daten::smoothExtremeEdges()
     }
 }
 
+void tst_Daten::smoothBeyondCapacity_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::newRow("N = 4000, the capacity") << spektrumKapazitaet;
+    QTest::newRow("N = 5000") << 5000;
+    QTest::newRow("N = INT_MAX") << INT_MAX;
+}
+
 void tst_Daten::smoothBeyondCapacity()
 {
-    for (int n : {spektrumKapazitaet, 5000, INT_MAX}) {
-        auto g = std::make_unique<GuardedSpektrum>();
-        std::fill(std::begin(g->daten.daten), std::end(g->daten.daten), 100.0f);
-        g->daten.dimX = n;
-        smoothSpectrum(&g->daten);
-        QVERIFY(g->guardIntact());
-        QCOMPARE(g->daten.dimX, n);
-    }
+    QFETCH(int, n);
+    auto g = std::make_unique<GuardedSpektrum>();
+    std::fill(std::begin(g->daten.daten), std::end(g->daten.daten), 100.0f);
+    g->daten.dimX = n;
+    smoothSpectrum(&g->daten);
+    QVERIFY(g->guardIntact());
+    QCOMPARE(g->daten.dimX, n);
 }
 
 void tst_Daten::placeholdersChangeNothing()

@@ -1,3 +1,5 @@
+#include "testumgebung.h"
+
 #include <QtTest>
 
 #include <QDeadlineTimer>
@@ -6,14 +8,19 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-// Runs the real kurvan on the X server this test was started under (xvfb-run) and drives
-// it from outside with xdotool, as a user at the keyboard would.
+#include <csignal>
+
+#include <sys/prctl.h>
+
+// Runs the real kurvan on an X server of this test's own and drives it from outside
+// with xdotool, as a user at the keyboard would.
 class tst_E2E : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void cleanup();
 
     void quit_data();
@@ -21,11 +28,16 @@ private slots:
     void windowGeometry();
 
 private:
+    void startServer();
+    bool xdotool(const QStringList &arguments, QByteArray *output = nullptr, int limitMs = 20000);
     bool startKurvan();
     bool quitKurvan(const QString &keys = QStringLiteral("alt+q"));
     QByteArray kurvanOutput();
 
     QTemporaryDir m_workDir;
+    QProcess m_server;
+    // For kurvan and xdotool: this test's server, none of the session's settings.
+    QProcessEnvironment m_environment;
     QProcess m_kurvan;
     QByteArray m_windowId;
 };
@@ -39,11 +51,82 @@ QString kurvanBinary()
     return qEnvironmentVariable("KURVAN_E2E_BINARY", QStringLiteral(KURVAN_BINARY));
 }
 
+// A process started here ends with this test, even when the test is killed.
+void endWithTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+} // namespace
+
+void tst_E2E::initTestCase()
+{
+    QVERIFY(m_workDir.isValid());
+    QVERIFY2(QFileInfo(kurvanBinary()).isExecutable(), qPrintable(kurvanBinary()));
+    qInfo("kurvan: %s", qPrintable(kurvanBinary()));
+    for (const char *tool : {KURVAN_XVFB, KURVAN_XDOTOOL}) {
+        if (!QFileInfo(tool).isExecutable())
+            QSKIP(qPrintable(QStringLiteral("needs %1 (Debian packages xvfb and xdotool)").arg(tool)));
+    }
+    startServer();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The screen xdotool sees is the one started here, not a session's.
+    QByteArray screen;
+    QVERIFY(xdotool({"getdisplaygeometry"}, &screen));
+    QCOMPARE(screen.trimmed(), QByteArray("1024 768"));
+}
+
+// Xvfb picks a free display and names it on the descriptor given with -displayfd.
+void tst_E2E::startServer()
+{
+    m_server.setProgram(QStringLiteral(KURVAN_XVFB));
+    m_server.setArguments({"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    endWithTest(m_server);
+    m_server.start();
+    QVERIFY2(m_server.waitForStarted(), qPrintable(m_server.errorString()));
+    QByteArray display;
+    const QDeadlineTimer deadline(30000);
+    while (!display.endsWith('\n') && m_server.state() == QProcess::Running && !deadline.hasExpired()) {
+        m_server.waitForReadyRead(100);
+        display += m_server.readAllStandardOutput();
+    }
+    QVERIFY2(display.endsWith('\n'), "Xvfb named no display:\n" + m_server.readAllStandardError());
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : testumgebung::sessionVariables)
+        m_environment.remove(QString::fromLatin1(name));
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_environment.insert(QStringLiteral("DISPLAY"), ':' + QString::fromLatin1(display.trimmed()));
+    // The sanitizer settings of the unit tests, unless the environment names its own.
+    const std::pair<const char *, const char *> sanitizers[] = {{"ASAN_OPTIONS", KURVAN_E2E_ASAN_OPTIONS},
+                                                                {"LSAN_OPTIONS", KURVAN_LSAN_OPTIONS},
+                                                                {"UBSAN_OPTIONS", KURVAN_UBSAN_OPTIONS}};
+    for (const auto &[name, value] : sanitizers) {
+        if (!m_environment.contains(QString::fromLatin1(name)))
+            m_environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    }
+}
+
+void tst_E2E::cleanupTestCase()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(10000)) {
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+}
+
 // Runs xdotool; a run that fails or does not end within the limit counts as failed.
-bool xdotool(const QStringList &arguments, QByteArray *output = nullptr, int limitMs = 20000)
+bool tst_E2E::xdotool(const QStringList &arguments, QByteArray *output, int limitMs)
 {
     QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
+    process.setProcessEnvironment(m_environment);
+    endWithTest(process);
+    process.start(QStringLiteral(KURVAN_XDOTOOL), arguments);
     if (!process.waitForStarted())
         return false;
     if (!process.waitForFinished(limitMs)) {
@@ -54,16 +137,6 @@ bool xdotool(const QStringList &arguments, QByteArray *output = nullptr, int lim
     if (output)
         *output = process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-} // namespace
-
-void tst_E2E::initTestCase()
-{
-    QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "run under xvfb-run");
-    QVERIFY(m_workDir.isValid());
-    QVERIFY2(QFileInfo(kurvanBinary()).isExecutable(), qPrintable(kurvanBinary()));
-    qInfo("kurvan: %s", qPrintable(kurvanBinary()));
 }
 
 void tst_E2E::cleanup()
@@ -78,18 +151,17 @@ void tst_E2E::cleanup()
 // Starts kurvan and waits for its main window to be mapped, or for kurvan to end.
 bool tst_E2E::startKurvan()
 {
-    // The X server of this test, not the offscreen platform the unit tests use; the
-    // sanitizer settings go along.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    m_kurvan.setProcessEnvironment(environment);
+    m_kurvan.setProcessEnvironment(m_environment);
+    endWithTest(m_kurvan);
     m_kurvan.setWorkingDirectory(m_workDir.path());
     m_kurvan.start(kurvanBinary(), {});
     if (!m_kurvan.waitForStarted())
         return false;
 
     QProcess search;
-    search.start(QStringLiteral("xdotool"),
+    search.setProcessEnvironment(m_environment);
+    endWithTest(search);
+    search.start(QStringLiteral(KURVAN_XDOTOOL),
                  {"search", "--sync", "--onlyvisible", "--name", "^Auswerten von ZEL Daten$"});
     const QDeadlineTimer deadline(30000);
     while (!search.waitForFinished(100)) {

@@ -1,4 +1,5 @@
 // Every input the fuzzer kept, run again through the same body under the sanitizers.
+#include "testumgebung.h"
 #include "zelharness.h"
 
 #include <QDir>
@@ -41,5 +42,5 @@ void TestFuzzReplay::corpus()
     QVERIFY(runZelInput(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())));
 }
 
-QTEST_MAIN(TestFuzzReplay)
+KURVAN_TEST_MAIN(TestFuzzReplay)
 #include "tst_fuzzreplay.moc"

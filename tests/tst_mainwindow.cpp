@@ -31,15 +31,28 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <optional>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "mainwindow.h"
 #include "spektrum.h"
+#include "testumgebung.h"
+
+// Names the main window's protected signals, so that the tests connect to them by
+// function pointer, checked when compiled.
+class MainWindowSignals : public MainWindow
+{
+public:
+    using MainWindow::updateSpec;
+    using MainWindow::valueChanged;
+};
 
 // Second receiver of updateSpec that copies each hand-over while the pointer is valid.
 class HandOverRecorder : public QObject
 {
-    Q_OBJECT
-
 public:
     struct HandOver
     {
@@ -48,16 +61,15 @@ public:
         QList<float> samples;
     };
 
-    explicit HandOverRecorder(MainWindow *window)
+    // False when no connection was made, so that "no hand-over" cannot pass unobserved.
+    bool watch(MainWindow *window)
     {
-        // The signal is protected, so only the string form reaches it from outside.
-        connect(window, SIGNAL(updateSpec(int, float, float, float, float, float *)), this,
-                SLOT(record(int, float, float, float, float, float *)));
+        return connect(window, &MainWindowSignals::updateSpec, this, &HandOverRecorder::record);
     }
 
     QList<HandOver> received;
 
-public slots:
+private:
     void record(int dimX, float minX, float maxX, float minY, float maxY, float *daten)
     {
         HandOver h{dimX, minX, maxX, minY, maxY, {}};
@@ -337,6 +349,14 @@ QList<QAction *> menuActions(MainWindow &w, const QString &title)
     return {};
 }
 
+// The column of the panel, left in the central widget's grid.
+QVBoxLayout *panelOf(MainWindow &w)
+{
+    auto *grid = qobject_cast<QGridLayout *>(w.centralWidget()->layout());
+    QLayoutItem *left = grid ? grid->itemAtPosition(0, 0) : nullptr;
+    return left ? qobject_cast<QVBoxLayout *>(left->layout()) : nullptr;
+}
+
 QToolBar *toolBarOf(MainWindow &w, const QString &title)
 {
     const auto bars = w.findChildren<QToolBar *>();
@@ -365,6 +385,33 @@ QString nameOfLength(const QString &dir, int bytes)
 
 const QByteArray zelExample = "3\n10\n20.5\n15\n12\n";
 
+// While it lives, file permissions bind this thread as they bind any user: root, as CI
+// runs the tests, loses its right to read and search past them, and gets it back after.
+class PermissionsBind
+{
+public:
+    PermissionsBind()
+    {
+        if (syscall(SYS_capget, &m_header, m_before) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_before[0], m_before[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~PermissionsBind()
+    {
+        if (m_lowered)
+            syscall(SYS_capset, &m_header, m_before);
+    }
+    PermissionsBind(const PermissionsBind &) = delete;
+    PermissionsBind &operator=(const PermissionsBind &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_before[2] = {};
+    bool m_lowered = false;
+};
+
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -380,6 +427,8 @@ private slots:
     void metaObjectMethods();
     void metaObjectShape();
     void widgetTree();
+    void panelItem_data();
+    void panelItem();
     void constructionFillsTestSpectrumOnly();
     void slider();
     void saveHandsOverTestSpectrum();
@@ -514,6 +563,38 @@ void tst_MainWindow::metaObjectShape()
     QCOMPARE(sp.methodCount() - sp.methodOffset(), 2);
 }
 
+void tst_MainWindow::panelItem_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("textOrClass");
+    const QStringList expected = {"QLineEdit", "Laden", "QLabel", "Glätten", "Spikes entfernen",
+                                  "Shirley abziehen", "Save", "&Quit", "QSlider", "QLCDNumber"};
+    for (int i = 0; i < expected.size(); ++i)
+        QTest::addRow("%d %s", i, qPrintable(expected[i])) << i << expected[i];
+}
+
+// A button is known by its text, any other widget by its class.
+void tst_MainWindow::panelItem()
+{
+    QFETCH(int, index);
+    QFETCH(QString, textOrClass);
+
+    MainWindow w;
+    QVBoxLayout *column = panelOf(w);
+    QVERIFY(column);
+    QLayoutItem *item = column->itemAt(index);
+    QVERIFY(item);
+    QWidget *widget = item->widget();
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget(), w.centralWidget());
+    QCOMPARE(column->stretch(index), 0);
+    QCOMPARE(item->alignment(), Qt::Alignment());
+    if (auto *button = qobject_cast<QPushButton *>(widget))
+        QCOMPARE(button->text(), textOrClass);
+    else
+        QCOMPARE(QString(widget->metaObject()->className()), textOrClass);
+}
+
 void tst_MainWindow::widgetTree()
 {
     MainWindow w;
@@ -541,20 +622,9 @@ void tst_MainWindow::widgetTree()
     QCOMPARE(view->parentWidget(), central);
     QCOMPARE(right->alignment(), Qt::Alignment());
 
-    const QStringList expected = {"QLineEdit", "Laden", "QLabel", "Glätten", "Spikes entfernen",
-                                  "Shirley abziehen", "Save", "&Quit", "QSlider", "QLCDNumber"};
-    QCOMPARE(column->count(), int(expected.size()) + 1);
-    for (int i = 0; i < expected.size(); ++i) {
-        QWidget *widget = column->itemAt(i)->widget();
-        QVERIFY2(widget, qPrintable(QString("item %1 is no widget").arg(i)));
-        QCOMPARE(widget->parentWidget(), central);
-        QCOMPARE(column->stretch(i), 0);
-        QCOMPARE(column->itemAt(i)->alignment(), Qt::Alignment());
-        if (auto *button = qobject_cast<QPushButton *>(widget))
-            QCOMPARE(button->text(), expected[i]);
-        else
-            QCOMPARE(QString(widget->metaObject()->className()), expected[i]);
-    }
+    QCOMPARE(panelOf(w), column);
+    // Ten widgets (panelItem) and the stretch below them.
+    QCOMPARE(column->count(), 11);
     QVERIFY(column->itemAt(10)->spacerItem());
     QCOMPARE(column->stretch(10), 1);
 
@@ -604,9 +674,10 @@ void tst_MainWindow::slider()
     QCOMPARE(lcd->value(), 0.0);
     QCOMPARE(view->channels(), 0);
 
-    QSignalSpy relay(&w, SIGNAL(valueChanged(int)));
+    QSignalSpy relay(&w, &MainWindowSignals::valueChanged);
     QVERIFY(relay.isValid());
-    HandOverRecorder handOvers(&w);
+    HandOverRecorder handOvers;
+    QVERIFY(handOvers.watch(&w));
     slider->setValue(37);
     QCOMPARE(view->channels(), 37);
     QCOMPARE(lcd->intValue(), 37);
@@ -633,7 +704,8 @@ void tst_MainWindow::saveHandsOverTestSpectrum()
     // Something else in the data set first, so the press has to refill it.
     spektrumDaten.dimX = 3;
     spektrumDaten.daten[1] = -1.0f;
-    HandOverRecorder handOvers(&w);
+    HandOverRecorder handOvers;
+    QVERIFY(handOvers.watch(&w));
     buttonOf(w, "Save")->click();
 
     const SpektrumDaten want = testSpectrum();
@@ -743,7 +815,8 @@ void tst_MainWindow::loadReadsWorkingDirectory()
     QVERIFY(QDir::setCurrent(dir.path()));
 
     MainWindow w;
-    HandOverRecorder handOvers(&w);
+    HandOverRecorder handOvers;
+    QVERIFY(handOvers.watch(&w));
     // The text field is not a file name.
     QTest::keyClicks(w.findChild<QLineEdit *>(), "ANDERS.ZEL");
     buttonOf(w, "Laden")->click();
@@ -784,7 +857,8 @@ void tst_MainWindow::dataCommands()
     buttonOf(w, "Save")->click();
     // The view draws fewer channels now; the command has to hand over all of them again.
     w.findChild<QSlider *>()->setValue(37);
-    HandOverRecorder handOvers(&w);
+    HandOverRecorder handOvers;
+    QVERIFY(handOvers.watch(&w));
     QPushButton *command = buttonOf(w, button);
     QVERIFY(command);
     command->click();
@@ -828,7 +902,8 @@ void tst_MainWindow::handOverCounts()
     for (int i = 0; i < spektrumKapazitaet; ++i)
         spektrumDaten.daten[i] = float(i) + 0.5f;
     spektrumDaten.dimX = count;
-    HandOverRecorder handOvers(&w);
+    HandOverRecorder handOvers;
+    QVERIFY(handOvers.watch(&w));
     buttonOf(w, "Spikes entfernen")->click();
 
     QCOMPARE(handOvers.received.size(), 1);
@@ -958,7 +1033,8 @@ void tst_MainWindow::openWarning()
     MainWindow w;
     storeFileName(QFile::encodeName(previous));
     w.findChild<QSlider *>()->setValue(37);
-    HandOverRecorder handOvers(&w);
+    HandOverRecorder handOvers;
+    QVERIFY(handOvers.watch(&w));
 
     const QList<ModalDriver::Answer> warningAnswers = {clickButton(QMessageBox::Yes), clickButton(QMessageBox::No),
                                                        clickButton(QMessageBox::Cancel), pressKey(Qt::Key_Return),
@@ -1074,7 +1150,8 @@ void tst_MainWindow::openChosenFile()
     const QString last = dir.filePath(names.last());
 
     MainWindow w;
-    HandOverRecorder handOvers(&w);
+    HandOverRecorder handOvers;
+    QVERIFY(handOvers.watch(&w));
     ModalDriver driver(answers);
     for (int i = 0; i < names.size(); ++i)
         QMetaObject::invokeMethod(&w, "open");
@@ -1122,10 +1199,12 @@ void tst_MainWindow::openUnreadable()
 
     QString path;
     bool checked = false;
+    std::optional<PermissionsBind> bound;
     if (kind == "permission") {
         path = dir.filePath("gesperrt.ZEL");
         QVERIFY(writeFile(path, zelExample));
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        bound.emplace();
         QFile probe(path);
         if (probe.open(QIODevice::ReadOnly))
             QSKIP("permissions do not stop this user from reading");
@@ -1138,7 +1217,8 @@ void tst_MainWindow::openUnreadable()
     }
 
     MainWindow w;
-    HandOverRecorder handOvers(&w);
+    HandOverRecorder handOvers;
+    QVERIFY(handOvers.watch(&w));
     ModalDriver driver({clickButton(QMessageBox::Yes), chooseFile(path, checked)});
     QMetaObject::invokeMethod(&w, "open");
     QCOMPARE(driver.unexpected, 0);
@@ -1199,7 +1279,9 @@ void tst_MainWindow::placeholdersChangeNothing()
     QAction *target = actionOf(w, action);
     QVERIFY(target);
     QSignalSpy triggered(target, &QAction::triggered);
-    HandOverRecorder handOvers(&w);
+    QVERIFY(triggered.isValid());
+    HandOverRecorder handOvers;
+    QVERIFY(handOvers.watch(&w));
     ModalDriver driver;
     if (keys.isEmpty())
         target->trigger();
@@ -1271,5 +1353,5 @@ void tst_MainWindow::aboutQtBox()
     QVERIFY(driver.seen[0].text.contains("Qt"));
 }
 
-QTEST_MAIN(tst_MainWindow)
+KURVAN_TEST_MAIN(tst_MainWindow)
 #include "tst_mainwindow.moc"

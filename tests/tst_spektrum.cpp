@@ -1,4 +1,5 @@
 #include "spektrum.h"
+#include "testumgebung.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -202,6 +203,8 @@ class tst_Spektrum : public QObject
 private slots:
     void construction();
     void metaObject();
+    void slotSignatures_data();
+    void slotSignatures();
     void slotsScheduleRepaint_data();
     void slotsScheduleRepaint();
     void apexColumn_data();
@@ -245,6 +248,7 @@ void tst_Spektrum::construction()
     QCOMPARE(v.headerText(), QString("Kanäle: 0 - Emin: 0 - Emax: 0 - Ymin: 0 - Ymax: 0"));
 
     v.resize(400, 300);
+    KURVAN_REQUIRE_TEST_FONT();
     QCOMPARE(nurAchseUndKopf(bild(v), kopfRahmen(v)), QString());
 }
 
@@ -257,19 +261,32 @@ void tst_Spektrum::metaObject()
     QCOMPARE(mo->propertyCount(), mo->propertyOffset());
     QCOMPARE(mo->enumeratorCount(), mo->enumeratorOffset());
     QCOMPARE(mo->classInfoCount(), 0);
+}
 
-    const QMetaMethod neuerung = mo->method(mo->methodOffset());
-    QCOMPARE(neuerung.methodSignature(), QByteArray("neuerung(int)"));
-    QCOMPARE(neuerung.parameterNames(), QList<QByteArray>{"zahl"});
-    const QMetaMethod reload = mo->method(mo->methodOffset() + 1);
-    QCOMPARE(reload.methodSignature(), QByteArray("reload(int,float,float,float,float,float*)"));
-    QCOMPARE(reload.parameterNames(),
-             (QList<QByteArray>{"dimX", "minX", "maxX", "minY", "maxY", "daten"}));
-    for (const QMetaMethod &m : {neuerung, reload}) {
-        QCOMPARE(m.methodType(), QMetaMethod::Slot);
-        QCOMPARE(m.access(), QMetaMethod::Public);
-        QCOMPARE(m.returnType(), int(QMetaType::Void));
-    }
+void tst_Spektrum::slotSignatures_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<QList<QByteArray>>("names");
+
+    QTest::newRow("neuerung") << 0 << QByteArray("neuerung(int)") << QList<QByteArray>{"zahl"};
+    QTest::newRow("reload") << 1 << QByteArray("reload(int,float,float,float,float,float*)")
+                            << QList<QByteArray>{"dimX", "minX", "maxX", "minY", "maxY", "daten"};
+}
+
+void tst_Spektrum::slotSignatures()
+{
+    QFETCH(int, index);
+    QFETCH(QByteArray, signature);
+    QFETCH(QList<QByteArray>, names);
+
+    const QMetaObject &mo = Spektrum::staticMetaObject;
+    const QMetaMethod m = mo.method(mo.methodOffset() + index);
+    QCOMPARE(m.methodSignature(), signature);
+    QCOMPARE(m.parameterNames(), names);
+    QCOMPARE(m.methodType(), QMetaMethod::Slot);
+    QCOMPARE(m.access(), QMetaMethod::Public);
+    QCOMPARE(m.returnType(), int(QMetaType::Void));
 }
 
 namespace {
@@ -381,6 +398,7 @@ void tst_Spektrum::sampleRow()
     v.reload(200, 0.0f, 20.0f, minY, maxY, d.data());
     const QImage img = bild(v);
     // A flat data set is one horizontal run from x = 15 to 394; look at it clear of the header.
+    KURVAN_REQUIRE_TEST_FONT();
     QVERIFY(kopfRahmen(v).right() < 390);
     QList<int> erwartet;
     if (zeile >= 0 && zeile != 285)
@@ -452,6 +470,7 @@ void tst_Spektrum::headerText()
 
 void tst_Spektrum::headerDrawn()
 {
+    KURVAN_REQUIRE_TEST_FONT();
     Spektrum v;
     v.resize(400, 300);
     std::vector<float> d = flach(200, 0.0f);
@@ -576,6 +595,7 @@ void tst_Spektrum::countAboveDataSet()
     QFETCH(int, kurz);
     QFETCH(int, zahl);
     QFETCH(int, letzteSpalte);
+    KURVAN_REQUIRE_TEST_FONT();
 
     Spektrum v;
     v.resize(400, 300);
@@ -604,6 +624,7 @@ void tst_Spektrum::countAboveDataSet()
 
 void tst_Spektrum::countBeforeAnyData()
 {
+    KURVAN_REQUIRE_TEST_FONT();
     Spektrum v;
     v.resize(400, 300);
     v.neuerung(200);
@@ -650,6 +671,7 @@ void tst_Spektrum::emptyCounts()
         nachher[0] = vorher[0];
     }
     QVERIFY(nachher == vorher);
+    KURVAN_REQUIRE_TEST_FONT();
     QCOMPARE(nurAchseUndKopf(bild(v), kopfRahmen(v)), QString());
 }
 
@@ -687,12 +709,13 @@ void tst_Spektrum::unusableScale()
     v.resize(400, 300);
     std::vector<float> d = flach(kanaele, 250.0f);
     laden(v, d, maxY);
-    QCOMPARE(nurAchseUndKopf(bild(v), kopfRahmen(v)), QString());
 
     Aufnahme geraet(v.size());
     const Aufzeichnung &a = aufzeichnen(v, geraet);
     QCOMPARE(a.linien.size(), 1);
     QCOMPARE(a.texte.size(), 1);
+    KURVAN_REQUIRE_TEST_FONT();
+    QCOMPARE(nurAchseUndKopf(bild(v), kopfRahmen(v)), QString());
 }
 
 void tst_Spektrum::hugeSamples_data()
@@ -730,6 +753,7 @@ void tst_Spektrum::hugeSamples()
 
     const QImage img = bild(v);
     if (y == 0) {
+        KURVAN_REQUIRE_TEST_FONT();
         QCOMPARE(nurAchseUndKopf(img, kopfRahmen(v)), QString());
     } else {
         // The two steep segments leave the picture through its top or bottom edge.
@@ -832,5 +856,5 @@ void tst_Spektrum::tinySizes()
     }
 }
 
-QTEST_MAIN(tst_Spektrum)
+KURVAN_TEST_MAIN(tst_Spektrum)
 #include "tst_spektrum.moc"
