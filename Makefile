@@ -58,8 +58,10 @@ build: setup
 run: build
 	cd data && ../$(RELEASE_DIR)/kurvan
 
-test: deb
-	$(MAKE) setup PACKAGES="$(PACKAGES) $(TEST_PACKAGES)"
+# Everything installed in one go, so the package build's own set-up finds nothing missing.
+test:
+	$(MAKE) setup PACKAGES="$(PACKAGES) $(DEB_PACKAGES) $(TEST_PACKAGES)"
+	$(MAKE) deb
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKURVAN_SANITIZE=ON -DKURVAN_DEB_DIR=$(CURDIR)/$(DEB_DIR)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure
