@@ -1,31 +1,40 @@
-# Two commands for a fresh Debian 12 machine:
+# Two commands for a fresh Debian 12 or 13 machine:
 #   make run    set up, build a release build and start kurvan in data/
 #   make test   set up, build the package and the tests with sanitizers and run them all,
 #               then all again as from a desktop session (tests/desktop_session.sh)
 #   make fuzz   set up clang, fuzz the reader and the view for FUZZ_SECONDS (600)
 #   make bench  set up Google Benchmark, build a release build and print every timing
-#   make deb    set up dpkg-dev, build the Debian package build/deb/kurvan_<version>_<arch>.deb
+#   make deb    set up, build the Debian package of this machine's release with
+#               dpkg-buildpackage: build/deb/kurvan_<version>+deb<release>_<arch>.deb
+#   make debian-releases
+#               build the package for each of RELEASES in a clean root of that release
+#               with sbuild, check it (lintian, blhc, piuparts, autopkgtest) and build it
+#               a second time to compare (tools/release_check.sh)
 
-PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core \
-            xvfb xdotool desktop-file-utils appstream
+# The build's own packages are the Build-Depends of debian/control; a build without
+# the tests leaves out those of the nocheck profile. These are the others.
+PACKAGES :=
+SETUP_PROFILES := nocheck
 
-FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_PACKAGES := clang libclang-rt-dev
 
-# dpkg-buildflags and dpkg-shlibdeps; CPack asks `file` which files are ELF.
-DEB_PACKAGES  := dpkg-dev file
-# make test checks the package with lintian and renders the manual page with man;
-# its second run needs a Wayland compositor, Qt's Wayland plugin and GTK theme,
-# another sans-serif font and the German locale's sources.
-TEST_PACKAGES := lintian man-db \
+# make test checks the package with lintian; its second run needs a Wayland
+# compositor, Qt's Wayland plugin and GTK theme, another sans-serif font and the
+# German locale's sources.
+TEST_PACKAGES := lintian \
                  weston qt6-wayland qt6-gtk-platformtheme fonts-liberation2 fontconfig locales
 
 # The benchmarks, and the X observer that times the start-up (xcb with DAMAGE).
 BENCH_PACKAGES := libbenchmark-dev pkg-config libxcb1-dev libxcb-damage0-dev x11-utils
 
+# The releases the package is built and checked for, as codename:version suffix.
+# Every name that differs between releases is chosen here.
+RELEASES := bookworm:deb12 trixie:deb13
+RELEASE_PACKAGES := sbuild mmdebstrap uidmap autopkgtest piuparts blhc arch-test
+
 RELEASE_DIR := build/release
 TEST_DIR    := build/sanitize
 BENCH_DIR   := build/bench
-DEB_BUILD   := build/deb-build
 DEB_DIR     := build/deb
 JOBS        := $(shell nproc 2>/dev/null || echo 2)
 
@@ -37,18 +46,27 @@ FUZZ_RUN     := QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/tests/fuzz/fuzz_zel -max_l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test fuzz bench deb setup build clean
+.PHONY: run test fuzz bench deb debian-releases setup build clean
 
-# Installs only what is missing, so a set-up machine asks for nothing.
+# Installs only what is missing, so a set-up machine asks for nothing: the
+# PACKAGES, and debian/control's Build-Depends for SETUP_PROFILES.
 setup:
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in dpkg-dev $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
 	done; \
+	profiles="$(if $(strip $(SETUP_PROFILES)),-P $(SETUP_PROFILES))"; \
+	builddeps=met; dpkg-checkbuilddeps $$profiles >/dev/null 2>&1 || builddeps=unmet; \
+	if [ -n "$$missing" ] || [ $$builddeps = unmet ]; then \
+	  $(SUDO) apt-get update -q || exit 1; \
+	fi; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
-	  $(SUDO) apt-get update -q && \
-	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing || exit 1; \
+	fi; \
+	if [ $$builddeps = unmet ]; then \
+	  echo "Installing the Build-Depends of debian/control $$profiles"; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q --no-install-recommends $$profiles ./; \
 	fi
 
 build: setup
@@ -58,10 +76,11 @@ build: setup
 run: build
 	cd data && ../$(RELEASE_DIR)/kurvan
 
-# Everything installed in one go, so the package build's own set-up finds nothing missing.
+# Everything installed in one go. The package is built without running the tests
+# in it, since they run right after with sanitizers.
 test:
-	$(MAKE) setup PACKAGES="$(PACKAGES) $(DEB_PACKAGES) $(TEST_PACKAGES)"
-	$(MAKE) deb
+	$(MAKE) setup SETUP_PROFILES= PACKAGES="$(PACKAGES) $(TEST_PACKAGES)"
+	DEB_BUILD_OPTIONS=nocheck $(MAKE) deb
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKURVAN_SANITIZE=ON -DKURVAN_DEB_DIR=$(CURDIR)/$(DEB_DIR)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure
@@ -70,7 +89,7 @@ test:
 # New inputs collect in $(FUZZ_DIR)/work; only those that add coverage are
 # merged into the committed corpus, which make test replays.
 fuzz:
-	$(MAKE) setup PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
+	$(MAKE) setup PACKAGES="$(FUZZ_PACKAGES)"
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	      -DKURVAN_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build $(FUZZ_DIR) --target fuzz_zel -j $(JOBS)
@@ -82,20 +101,27 @@ fuzz:
 # Release build of kurvan, the benchmarks and the bare window they compare it
 # with; all run under one private Xvfb.
 bench:
-	$(MAKE) setup PACKAGES="$(PACKAGES) $(BENCH_PACKAGES)"
+	$(MAKE) setup PACKAGES="$(BENCH_PACKAGES)"
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKURVAN_BENCH=ON
 	cmake --build $(BENCH_DIR) --target kurvan kurvan_bench bare_window text_window first_paint -j $(JOBS)
 	sh bench/run.sh $(BENCH_DIR)
 
-# A release build for /usr with all of Debian's hardening flags, packaged by CPack.
-BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+# The source package of this machine's release (tools/deb_source.sh), built as
+# Debian builds it: dpkg-buildpackage with debian/rules, the tests included
+# unless DEB_BUILD_OPTIONS has nocheck.
 deb:
-	$(MAKE) setup PACKAGES="$(PACKAGES) $(DEB_PACKAGES)"
-	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr \
-	      -DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CXXFLAGS) $$($(BUILDFLAGS) CPPFLAGS)" \
-	      -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
-	cmake --build $(DEB_BUILD) -j $(JOBS)
-	cd $(DEB_BUILD) && cpack -B $(CURDIR)/$(DEB_DIR)
+	$(MAKE) setup SETUP_PROFILES="$(DEB_PROFILES)"
+	rm -rf $(DEB_DIR)
+	src=$$(sh tools/deb_source.sh $(DEB_DIR)) && cd "$$src" && \
+	  dpkg-buildpackage -b -us -uc $(if $(DEB_PROFILES),--build-profiles=$(DEB_PROFILES))
+	@ls $(DEB_DIR)/*.deb
+
+DEB_PROFILES = $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),nocheck)
+
+# Each release in a clean root of its own; needs no package of the build itself.
+debian-releases:
+	$(MAKE) setup PACKAGES="$(RELEASE_PACKAGES)"
+	for r in $(RELEASES); do sh tools/release_check.sh build/releases $${r%%:*} $${r#*:} || exit 1; done
 
 clean:
 	rm -rf build

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Renders the manual page as man shows it in a UTF-8 terminal: no warning from
 # man or groff, every section there, German letters as they are written.
-# Usage: check_manpage.sh <man> <kurvan.1.gz> <version>
+# Usage: check_manpage.sh <man> <kurvan.1 or kurvan.1.gz> <version>
 set -eu
 man=$1
 page=$2
@@ -17,8 +17,13 @@ for section in NAME SYNOPSIS DESCRIPTION PANEL MENUS SMOOTHING 'ZEL FORMAT' 'REA
                'EXIT STATUS' FILES AUTHORS; do
     grep -qx "$section" "$out" || fail "no section $section"
 done
+# Where a line breaks, and where a word is hyphenated, is the formatter's to
+# choose and differs between groff releases: the texts are looked for in the
+# running text, its lines joined and their hyphenation (U+2010 at a line's end)
+# undone.
+flat=$(sed -e ':a' -e '/‐$/{N; s/‐\n *//; ba}' "$out" | tr '\n' ' ' | tr -s ' ')
 for text in 'Glätten' 'Kanäle: 200' 'Höhe: 200' 'Über Kurvan' '1, 1, 2, 2, 4, 6, 4, 2, 2, 1, 1'; do
-    grep -qF "$text" "$out" || fail "\"$text\" does not render"
+    printf '%s\n' "$flat" | grep -qF "$text" || fail "\"$text\" does not render"
 done
 grep -q "^Kurvan $version " "$out" || fail "footer does not name Kurvan $version"
 echo "manual page renders cleanly: $page"

@@ -1,11 +1,12 @@
 #!/bin/sh
-# Checks the Debian package that make deb wrote: lintian finds no error and no
-# warning, its control fields, every file unpacked under /usr
-# (installed_files.sh), and the unpacked program run by the end-to-end test.
-# Usage: check_package.sh <.deb> <lintian> <dpkg-deb> <desktop-file-validate> <appstreamcli>
+# Checks the Debian package that make deb wrote into a folder: lintian finds no
+# error and no warning, its control fields, its Debian documentation, every file
+# unpacked under /usr (installed_files.sh), and the unpacked program run by the
+# end-to-end test.
+# Usage: check_package.sh <folder> <lintian> <dpkg-deb> <desktop-file-validate> <appstreamcli>
 #                         <application id> <version> <e2e command...>
 set -eu
-deb=$1
+dir=$1
 lintian=$2
 dpkg_deb=$3
 validate_desktop=$4
@@ -14,17 +15,23 @@ id=$6
 version=$7
 shift 7
 . "$(dirname "$0")/installed_files.sh"
-[ -s "$deb" ] || fail "$deb missing: make deb writes it"
+debs=$(ls "$dir"/kurvan_*.deb 2>/dev/null || true)
+[ -n "$debs" ] || fail "no kurvan_*.deb in $dir: make deb writes it"
+[ "$(echo "$debs" | wc -l)" = 1 ] || fail "more than one package in $dir: $debs"
+deb=$debs
 
 # Every tag is shown, informational ones too; overrides shipped in the package count.
 "$lintian" --fail-on error,warning --display-info "$deb" || fail "lintian on $deb"
 
 field() { "$dpkg_deb" --field "$deb" "$1"; }
 [ "$(field Package)" = kurvan ] || fail "package name $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "package version $(field Version), not $version"
+# The project's version with the release it was built for, as in its file name.
+echo "$(field Version)" | grep -qE "^$version(\+[a-z]+[0-9.]+)?\$" \
+    || fail "package version $(field Version) is not $version for a release"
+[ "$(basename "$deb")" = "kurvan_$(field Version)_$(field Architecture).deb" ] || fail "file name $deb"
 [ "$(field Section)" = science ] || fail "section $(field Section)"
-# Found by dpkg-shlibdeps, and what Qt loads at run time without a link.
-for dep in libqt6widgets6 qt6-qpa-plugins fonts-dejavu-core; do
+# Found by dpkg-shlibdeps, and the font the texts are drawn with, which no link names.
+for dep in libqt6widgets6 fonts-dejavu-core; do
     field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$dep" || fail "no dependency on $dep"
 done
 
@@ -32,6 +39,12 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 "$dpkg_deb" -x "$deb" "$root"
 check_installed "$root/usr" "$id" "$version"
+doc=$root/usr/share/doc/kurvan
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" \
+    || fail "copyright is not machine-readable"
+grep -q '^ Permission is hereby granted, free of charge' "$doc/copyright" || fail "copyright lacks the licence"
+gzip -dc "$doc/changelog.gz" | head -n 1 | grep -qF "kurvan ($(field Version)) " \
+    || fail "changelog's latest entry is not $(field Version)"
 
 # The end-to-end test names the program it starts: it must be the unpacked one.
 out=$(KURVAN_E2E_BINARY=$root/usr/bin/kurvan "$@" 2>&1) || { printf '%s\n' "$out"; fail "end-to-end test"; }

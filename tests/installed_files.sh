@@ -12,11 +12,13 @@ check_installed() {
     metainfo=$prefix/share/metainfo/$id.metainfo.xml
     png=$prefix/share/icons/hicolor/48x48/apps/$id.png
     svg=$prefix/share/icons/hicolor/scalable/apps/$id.svg
-    man=$prefix/share/man/man1/kurvan.1.gz
+    # The package compresses the manual page, as Debian does.
+    man=$prefix/share/man/man1/kurvan.1
+    [ -e "$man" ] || man=$man.gz
     doc=$prefix/share/doc/kurvan
 
     [ -x "$bin" ] || fail "$bin missing or not executable"
-    for f in "$desktop" "$metainfo" "$png" "$svg" "$man" "$doc/copyright" "$doc/changelog.gz"; do
+    for f in "$desktop" "$metainfo" "$png" "$svg" "$man" "$doc/examples/AU_00.ZEL"; do
         [ -s "$f" ] || fail "$f missing or empty"
     done
 
@@ -36,15 +38,11 @@ check_installed() {
     # main() hands the same id to Qt, so the window is matched to the entry.
     grep -q "$id" "$bin" || fail "kurvan does not carry the id $id"
 
-    # One version names the release in the metainfo, the manual page and the changelog.
+    # One version names the release in the metainfo and the manual page.
     grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo release is not $version"
-    gzip -dc "$man" | grep -q "^\.TH KURVAN 1 .* \"Kurvan $version\"" || fail "manual page is not of $version"
-    gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^kurvan ($version) " \
-        || fail "changelog's latest entry is not $version"
-
-    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" \
-        || fail "copyright is not machine-readable"
-    grep -q '^ Permission is hereby granted, free of charge' "$doc/copyright" || fail "copyright lacks the licence"
+    gzip -dcf "$man" | grep -q "^\.TH KURVAN 1 .* \"Kurvan $version\"" || fail "manual page is not of $version"
+    # No RUNPATH: the program links system libraries only.
+    ! readelf -d "$bin" | grep -q -E 'RPATH|RUNPATH' || fail "$bin carries a RUNPATH"
     cmp "$doc/examples/AU_00.ZEL" "$(dirname "$0")/../data/AU_00.ZEL" || fail "example is not data/AU_00.ZEL"
 
     "$validate_desktop" "$desktop"
