@@ -1,14 +1,14 @@
 #!/bin/sh
 # Installs the build into a fresh prefix and checks that every file arrives
 # where it belongs (installed_files.sh).
-# Usage: check_install.sh <cmake> <build dir> <application id> <version> <desktop-file-validate> <appstreamcli>
+# Usage: check_install.sh <cmake> <build dir> <application id> <version> <desktop-file-validate> <metainfo validator command>
 set -eu
 cmake=$1
 build=$2
 id=$3
 version=$4
 validate_desktop=$5
-appstreamcli=$6
+validate_metainfo=$6
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 . "$(dirname "$0")/installed_files.sh"

@@ -3,14 +3,14 @@
 # error and no warning, its control fields, its Debian documentation, every file
 # unpacked under /usr (installed_files.sh), and the unpacked program run by the
 # end-to-end test.
-# Usage: check_package.sh <folder> <lintian> <dpkg-deb> <desktop-file-validate> <appstreamcli>
+# Usage: check_package.sh <folder> <lintian> <dpkg-deb> <desktop-file-validate> <metainfo validator command>
 #                         <application id> <version> <e2e command...>
 set -eu
 dir=$1
 lintian=$2
 dpkg_deb=$3
 validate_desktop=$4
-appstreamcli=$5
+validate_metainfo=$5
 id=$6
 version=$7
 shift 7

@@ -1,5 +1,6 @@
 # Sourced by check_install.sh and check_package.sh, which set validate_desktop
-# and appstreamcli to the validators' paths.
+# to the desktop entry validator and validate_metainfo to the metadata
+# validator's command with its options.
 # check_installed PREFIX ID VERSION: every file of an install under PREFIX
 # (/usr in the package) is where the freedesktop and Debian conventions look
 # for it, named by the one application id, valid, and of the one version.
@@ -46,5 +47,5 @@ check_installed() {
     cmp "$doc/examples/AU_00.ZEL" "$(dirname "$0")/../data/AU_00.ZEL" || fail "example is not data/AU_00.ZEL"
 
     "$validate_desktop" "$desktop"
-    "$appstreamcli" validate --no-net "$metainfo"
+    $validate_metainfo "$metainfo"
 }
