@@ -1,5 +1,6 @@
 // Timings of the data commands, the hand-over to the view and the view's
-// painting, all on the largest data set the program holds: 3999 channels.
+// painting on the largest data set the program holds, 3999 channels; only
+// "Save" hands over the 200-channel test spectrum, as its button does.
 //
 // Run it on the platform whose cost matters (make bench runs it under Xvfb
 // with the xcb platform). Where a benchmark repeats an operation that changes
