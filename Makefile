@@ -7,9 +7,11 @@
 #   make deb    set up, build the Debian package of this machine's release with
 #               dpkg-buildpackage: build/deb/kurvan_<version>+deb<release>_<arch>.deb
 #   make debian-releases
-#               build the package for each of RELEASES in a clean root of that release
+#               for each of RELEASES: build the package in a clean root of that release
 #               with sbuild, check it (lintian, blhc, piuparts, autopkgtest) and build it
-#               a second time to compare (tools/release_check.sh)
+#               a second time to compare (tools/release_check.sh); then, for each release
+#               other than this machine's, run make test from a fresh clone in a bare
+#               root of it (tools/bare_root_test.sh)
 
 # The build's own packages are the Build-Depends of debian/control; a build without
 # the tests leaves out those of the nocheck profile. These are the others.
@@ -122,6 +124,9 @@ DEB_PROFILES = $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),nocheck)
 debian-releases:
 	$(MAKE) setup PACKAGES="$(RELEASE_PACKAGES)"
 	for r in $(RELEASES); do sh tools/release_check.sh build/releases $${r%%:*} $${r#*:} || exit 1; done
+	. /etc/os-release; for r in $(RELEASES); do \
+	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || sh tools/bare_root_test.sh build/releases $${r%%:*} || exit 1; \
+	done
 
 clean:
 	rm -rf build

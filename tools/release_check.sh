@@ -5,11 +5,12 @@
 #      one to install and test the package in (tarballs);
 #   2. sbuild builds the release's source package (tools/deb_source.sh) in it,
 #      installing just the declared Build-Depends and running the tests; then
-#      lintian of that release runs in that root, piuparts installs, removes
-#      and purges the package in a fresh root of the release, and autopkgtest
-#      runs debian/tests against the installed package in another;
+#      lintian of that release runs in that root;
 #   3. blhc checks that the build log shows every hardening flag;
-#   4. a second build in a fresh root must give byte-identical packages.
+#   4. piuparts installs, removes and purges the package in a fresh minimal
+#      root, and autopkgtest runs debian/tests against the installed package
+#      in another;
+#   5. a second build in a fresh root must give byte-identical packages.
 # Runs as root without touching the machine's own /dev: mmdebstrap, sbuild and
 # autopkgtest use unshare, which needs a subordinate id range for root.
 #
@@ -42,19 +43,11 @@ mkdir -p "$out/build1" "$out/build2"
 sh "$root/tools/deb_source.sh" "$out/source" "$codename" "$suffix" >/dev/null
 dsc=$(ls "$out"/source/kurvan_*+"$suffix".dsc)
 
-# Every check that follows the build fails the build when it fails. piuparts
-# and autopkgtest start from the minimal root; this script runs them as root.
+# lintian of the release runs in the build's root and fails the build when it fails.
 config=$out/sbuildrc
-cat >"$config" <<CONF
-\$lintian_opts = ['--fail-on', 'error,warning', '--display-info'];
-\$lintian_require_success = 1;
-\$piuparts_root_args = [''];
-\$piuparts_opts = ['--distribution', '$codename', '--basetgz', '$minbase'];
-\$piuparts_require_success = 1;
-\$autopkgtest_root_args = [''];
-\$autopkgtest_opts = ['--', 'unshare', '--release', '$codename', '--arch', '$(dpkg --print-architecture)',
-                     '--tarball', '$minbase'];
-\$autopkgtest_require_success = 1;
+cat >"$config" <<'CONF'
+$lintian_opts = ['--fail-on', 'error,warning', '--display-info'];
+$lintian_require_success = 1;
 1;
 CONF
 # The build path is fixed, as on Debian's reproducibility builders.
@@ -63,20 +56,35 @@ sbuild_in() {
     shift
     (cd "$dir" && SBUILD_CONFIG=$config sbuild --chroot-mode=unshare --chroot="$tarball" --dist="$codename" \
         --arch-any --no-arch-all --build-path=/build/reproducible-path --no-source-only-changes \
-        --no-apt-upgrade --no-apt-distupgrade "$@" "$dsc")
+        --no-apt-upgrade --no-apt-distupgrade --no-run-piuparts --no-run-autopkgtest "$@" "$dsc")
 }
 
-say "build, lintian, piuparts, autopkgtest"
-sbuild_in "$out/build1" --run-lintian --run-piuparts --run-autopkgtest \
-    || fail "sbuild or one of its checks failed: see the log in $out/build1"
+say "build with the tests, and lintian"
+sbuild_in "$out/build1" --run-lintian || fail "sbuild or lintian failed: see the log in $out/build1"
 log=$(ls "$out"/build1/kurvan_*.build | head -n 1)
+sed -n '/^Running lintian/,/^Lintian run/p' "$log"
+deb=$(ls "$out"/build1/kurvan_*.deb)
 
 say "hardening flags in the build log"
 blhc --all "$log" || fail "blhc: flags missing in $log"
 echo "blhc: every hardening flag in $log"
 
+say "piuparts: install, remove and purge in a minimal root"
+# Debian 13's debconf leaves its own scratch folder behind whatever the package;
+# this piuparts predates it.
+piuparts --distribution="$codename" --basetgz="$minbase" --ignore=/var/cache/debconf/tmp.ci/ "$deb" >"$out/piuparts.log" 2>&1 \
+    || { tail -n 40 "$out/piuparts.log" >&2; fail "piuparts: see $out/piuparts.log"; }
+tail -n 2 "$out/piuparts.log"
+
+say "autopkgtest: debian/tests against the installed package"
+rm -rf "$out/autopkgtest"
+autopkgtest --apt-upgrade --output-dir="$out/autopkgtest" "$deb" "$dsc" \
+    -- unshare --release "$codename" --arch "$(dpkg --print-architecture)" --tarball "$minbase" \
+    >"$out/autopkgtest.log" 2>&1 || { tail -n 40 "$out/autopkgtest.log" >&2; fail "autopkgtest: see $out/autopkgtest.log"; }
+cat "$out/autopkgtest/summary"
+
 say "second build, to compare"
-sbuild_in "$out/build2" --no-run-lintian --no-run-piuparts --no-run-autopkgtest \
+sbuild_in "$out/build2" --no-run-lintian \
     || fail "second build failed: see the log in $out/build2"
 for deb in "$out"/build1/*.deb; do
     other=$out/build2/$(basename "$deb")

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Runs `make test` as a newcomer would on a bare machine of one Debian release:
+# a fresh clone of this repository's HEAD in a minimal root of the release that
+# holds only git and make, everything else installed by make test itself.
+# mmdebstrap makes the root in a user namespace, runs the test as a hook and
+# throws the root away afterwards; the log stays in OUTDIR.
+#
+# Usage: bare_root_test.sh OUTDIR CODENAME     (e.g. build/releases trixie)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$1/$2"
+out=$(cd "$1/$2" && pwd)
+codename=$2
+fail() { echo "FAIL ($codename): $*" >&2; exit 1; }
+
+if ! grep -q '^root:' /etc/subuid || ! grep -q '^root:' /etc/subgid; then
+    usermod --add-subuids 100000-165535 --add-subgids 100000-165535 root
+fi
+
+clone=$out/clone
+rm -rf "$clone"
+git clone --quiet "$root" "$clone"
+log=$out/make-test.log
+start=$(date +%s)
+echo "make test in a bare $codename root, from a clone of $(git -C "$root" rev-parse --short HEAD); log: $log"
+# The root's own proc, sys and device nodes are set up and taken down by mmdebstrap.
+mmdebstrap --quiet --mode=unshare --variant=minbase --include=git,make,ca-certificates \
+    --customize-hook="copy-in $clone /root" \
+    --customize-hook='chroot "$1" sh -c "cd /root/clone && make test"' \
+    "$codename" /dev/null >"$log" 2>&1 \
+    || { tail -n 60 "$log" >&2; fail "make test in a bare root: see $log"; }
+rm -rf "$clone"
+grep -E 'tests passed|cases of .* programs' "$log" || true
+echo "make test passed in a bare $codename root in $(($(date +%s) - start)) s"
