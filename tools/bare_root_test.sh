@@ -5,12 +5,15 @@
 # mmdebstrap makes the root in a user namespace, runs the test as a hook and
 # throws the root away afterwards; the log stays in OUTDIR.
 #
-# Usage: bare_root_test.sh OUTDIR CODENAME     (e.g. build/releases trixie)
+# Usage: bare_root_test.sh OUTDIR CODENAME [MAKE ARGUMENTS]   (e.g. build/releases trixie)
+# The make arguments default to "test"; "fuzz FUZZ_SECONDS=30 bench deb" tries the others.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1/$2"
 out=$(cd "$1/$2" && pwd)
 codename=$2
+shift 2
+targets=${*:-test}
 fail() { echo "FAIL ($codename): $*" >&2; exit 1; }
 
 if ! grep -q '^root:' /etc/subuid || ! grep -q '^root:' /etc/subgid; then
@@ -20,15 +23,15 @@ fi
 clone=$out/clone
 rm -rf "$clone"
 git clone --quiet "$root" "$clone"
-log=$out/make-test.log
+log=$out/make-$(echo "$targets" | cut -d' ' -f1).log
 start=$(date +%s)
-echo "make test in a bare $codename root, from a clone of $(git -C "$root" rev-parse --short HEAD); log: $log"
+echo "make $targets in a bare $codename root, from a clone of $(git -C "$root" rev-parse --short HEAD); log: $log"
 # The root's own proc, sys and device nodes are set up and taken down by mmdebstrap.
 mmdebstrap --quiet --mode=unshare --variant=minbase --include=git,make,ca-certificates \
     --customize-hook="copy-in $clone /root" \
-    --customize-hook='chroot "$1" sh -c "cd /root/clone && make test"' \
+    --customize-hook="chroot \"\$1\" sh -c 'cd /root/clone && make $targets'" \
     "$codename" /dev/null >"$log" 2>&1 \
-    || { tail -n 60 "$log" >&2; fail "make test in a bare root: see $log"; }
+    || { tail -n 60 "$log" >&2; fail "make $targets in a bare root: see $log"; }
 rm -rf "$clone"
 grep -E 'tests passed|cases of .* programs' "$log" || true
-echo "make test passed in a bare $codename root in $(($(date +%s) - start)) s"
+echo "make $targets passed in a bare $codename root in $(($(date +%s) - start)) s"

@@ -68,6 +68,8 @@ deb=$(ls "$out"/build1/kurvan_*.deb)
 say "hardening flags in the build log"
 blhc --all "$log" || fail "blhc: flags missing in $log"
 echo "blhc: every hardening flag in $log"
+# dpkg-buildflags' optimisation alone: no build type of CMake's adds its own.
+! grep -E '^/usr/bin/c\+\+ .* -O3 ' "$log" || fail "a compiler call with CMake's -O3"
 
 say "piuparts: install, remove and purge in a minimal root"
 # Debian 13's debconf leaves its own scratch folder behind whatever the package;
