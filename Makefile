@@ -26,8 +26,9 @@ FUZZ_PACKAGES := clang libclang-rt-dev
 TEST_PACKAGES := lintian \
                  weston qt6-wayland qt6-gtk-platformtheme fonts-liberation2 fontconfig locales
 
-# The benchmarks, and the X observer that times the start-up (xcb with DAMAGE).
-BENCH_PACKAGES := libbenchmark-dev pkg-config libxcb1-dev libxcb-damage0-dev x11-utils
+# The benchmarks, and the private X server and observer that time the start-up
+# (xcb with DAMAGE).
+BENCH_PACKAGES := libbenchmark-dev pkg-config libxcb1-dev libxcb-damage0-dev x11-utils xvfb
 
 # The releases the package is built and checked for, as codename:version suffix.
 # Every name that differs between releases is chosen here.
