@@ -62,7 +62,7 @@ sbuild_in() {
 say "build with the tests, and lintian"
 sbuild_in "$out/build1" --run-lintian || fail "sbuild or lintian failed: see the log in $out/build1"
 log=$(ls "$out"/build1/kurvan_*.build | head -n 1)
-sed -n '/^Running lintian/,/^Lintian run/p' "$log"
+sed -n '/^Running lintian/,/Lintian run/p' "$log"
 deb=$(ls "$out"/build1/kurvan_*.deb)
 
 say "hardening flags in the build log"
