@@ -5,11 +5,12 @@
 #   make fuzz   set up clang, fuzz the reader and the view for FUZZ_SECONDS (600)
 #   make bench  set up Google Benchmark, build a release build and print every timing
 #   make deb    set up dpkg-dev, build the Debian package build/deb/kurvan_<version>_<arch>.deb
+#   make mutate mutation testing of src/ against the unit and widget tests (tools/mutate.py)
 
 PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core \
             xvfb xdotool desktop-file-utils appstream
 
-FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_PACKAGES := clang libclang-rt-dev
 
 # dpkg-buildflags and dpkg-shlibdeps; CPack asks `file` which files are ELF.
 DEB_PACKAGES  := dpkg-dev file
@@ -96,6 +97,13 @@ deb:
 	      -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -B $(CURDIR)/$(DEB_DIR)
+
+# Every mutant, or MUTANTS=n of them drawn with SEED; it runs long, so other work goes first.
+.PHONY: mutate
+MUTATE_DIR := build/mutate
+mutate:
+	$(MAKE) setup PACKAGES="$(PACKAGES) man-db python3"
+	nice -n 10 python3 tools/mutate.py --build $(MUTATE_DIR) $(if $(MUTANTS),--sample $(MUTANTS)) $(if $(SEED),--seed $(SEED))
 
 clean:
 	rm -rf build
