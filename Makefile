@@ -25,6 +25,7 @@ BENCH_PACKAGES := libbenchmark-dev pkg-config libxcb1-dev libxcb-damage0-dev x11
 
 RELEASE_DIR := build/release
 TEST_DIR    := build/sanitize
+CLANG_TEST_DIR := build/sanitize-clang
 BENCH_DIR   := build/bench
 DEB_BUILD   := build/deb-build
 DEB_DIR     := build/deb
@@ -61,12 +62,16 @@ run: build
 
 # Everything installed in one go, so the package build's own set-up finds nothing missing.
 test:
-	$(MAKE) setup PACKAGES="$(PACKAGES) $(DEB_PACKAGES) $(TEST_PACKAGES)"
+	$(MAKE) setup PACKAGES="$(PACKAGES) $(DEB_PACKAGES) $(TEST_PACKAGES) $(FUZZ_PACKAGES)"
 	$(MAKE) deb
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKURVAN_SANITIZE=ON -DKURVAN_DEB_DIR=$(CURDIR)/$(DEB_DIR)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure
 	sh tests/desktop_session.sh $(TEST_DIR)
+	@# The same sanitizers in clang, whose UBSan reports what GCC's lets pass.
+	cmake -S . -B $(CLANG_TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKURVAN_SANITIZE=ON
+	cmake --build $(CLANG_TEST_DIR) -j $(JOBS)
+	ctest --test-dir $(CLANG_TEST_DIR) --output-on-failure
 
 # New inputs collect in $(FUZZ_DIR)/work; only those that add coverage are
 # merged into the committed corpus, which make test replays.
