@@ -397,16 +397,17 @@ void tst_Spektrum::sampleRow()
     std::vector<float> d = flach(200, wert);
     v.reload(200, 0.0f, 20.0f, minY, maxY, d.data());
     const QImage img = bild(v);
-    // A flat data set is one horizontal run from x = 15 to 394; look at it clear of the header.
-    KURVAN_REQUIRE_TEST_FONT();
-    QVERIFY(kopfRahmen(v).right() < 390);
+    // A flat data set is one horizontal run from x = 15 to 394; look at it clear of the
+    // header, which begins at x = 20 and ends where the font says.
     QList<int> erwartet;
     if (zeile >= 0 && zeile != 285)
         erwartet << zeile;
     erwartet << 285;
     std::sort(erwartet.begin(), erwartet.end());
-    QCOMPARE(schwarzInSpalte(img, 390), erwartet);
     QCOMPARE(schwarzInSpalte(img, 16), erwartet);
+    KURVAN_REQUIRE_TEST_FONT();
+    QVERIFY(kopfRahmen(v).right() < 390);
+    QCOMPARE(schwarzInSpalte(img, 390), erwartet);
 }
 
 void tst_Spektrum::axisLine_data()
@@ -595,7 +596,6 @@ void tst_Spektrum::countAboveDataSet()
     QFETCH(int, kurz);
     QFETCH(int, zahl);
     QFETCH(int, letzteSpalte);
-    KURVAN_REQUIRE_TEST_FONT();
 
     Spektrum v;
     v.resize(400, 300);
@@ -613,24 +613,27 @@ void tst_Spektrum::countAboveDataSet()
     for (int x = 15; x <= letzteSpalte; ++x)
         kurve << x;
     QCOMPARE(schwarzInZeile(img, 229), kurve);
-    QCOMPARE(nurAchseUndKopf(img, kopfRahmen(v), std::max(letzteSpalte, 0) + 1), QString());
 
     Aufnahme geraet(v.size());
     const Aufzeichnung &a = aufzeichnen(v, geraet);
     QCOMPARE(a.linien.size(), 1 + std::max(std::min(zahl, kurz), 0));
     if (letzteSpalte >= 0)
         QCOMPARE(a.linien.last().linie.p1().x(), letzteSpalte - 15);
+
+    // Only the header's glyphs need the font.
+    KURVAN_REQUIRE_TEST_FONT();
+    QCOMPARE(nurAchseUndKopf(img, kopfRahmen(v), std::max(letzteSpalte, 0) + 1), QString());
 }
 
 void tst_Spektrum::countBeforeAnyData()
 {
-    KURVAN_REQUIRE_TEST_FONT();
     Spektrum v;
     v.resize(400, 300);
     v.neuerung(200);
-    QCOMPARE(nurAchseUndKopf(bild(v), kopfRahmen(v)), QString());
     Aufnahme geraet(v.size());
     QCOMPARE(aufzeichnen(v, geraet).linien.size(), 1);
+    KURVAN_REQUIRE_TEST_FONT();
+    QCOMPARE(nurAchseUndKopf(bild(v), kopfRahmen(v)), QString());
 }
 
 void tst_Spektrum::emptyCounts_data()
