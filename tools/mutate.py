@@ -17,6 +17,7 @@ import argparse
 import os
 import random
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -110,10 +111,15 @@ def sync_tree(tree):
                 shutil.copymode(source, target)
 
 
+# A crashing mutant is common: no core file, and no debugger for QtTest's stack dump.
+QUIET_CRASH = dict(os.environ, QTEST_DISABLE_STACK_DUMP="1", QTEST_DISABLE_CORE_DUMP="1")
+
+
 def run(command, seconds, **kwargs):
     try:
-        return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              timeout=seconds, **kwargs).returncode
+        return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=seconds,
+                              env=QUIET_CRASH, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)),
+                              **kwargs).returncode
     except subprocess.TimeoutExpired:
         return "timeout"
 
