@@ -809,10 +809,10 @@ void tst_Daten::smoothExtremeEdges_data()
     const int hoch = int(9 * (INT_MAX + 40LL) / 50);
     const int tief = int(9 * (INT_MIN + 40LL) / 50);
     QTest::newRow("NaN counts as 0") << float(NAN) << 10.0f / 10 + 7 << float(NAN);
-    QTest::newRow("+inf") << float(INFINITY) << 10.0f / 10 + hoch << float(INFINITY);
-    QTest::newRow("-inf") << -float(INFINITY) << 10.0f / 10 + tief << -float(INFINITY);
-    QTest::newRow("1e30 counts as INT_MAX") << 1e30f << 10.0f / 10 + hoch << 0.0f;
-    QTest::newRow("-1e30 counts as INT_MIN") << -1e30f << 10.0f / 10 + tief << 0.0f;
+    QTest::newRow("+inf") << float(INFINITY) << 10.0f / 10 + float(hoch) << float(INFINITY);
+    QTest::newRow("-inf") << -float(INFINITY) << 10.0f / 10 + float(tief) << -float(INFINITY);
+    QTest::newRow("1e30 counts as INT_MAX") << 1e30f << 10.0f / 10 + float(hoch) << 0.0f;
+    QTest::newRow("-1e30 counts as INT_MIN") << -1e30f << 10.0f / 10 + float(tief) << 0.0f;
 }
 
 void tst_Daten::smoothExtremeEdges()

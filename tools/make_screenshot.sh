@@ -52,17 +52,24 @@ win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Auswerten von ZEL 
 xdotool mousemove 1000 750
 sleep 1
 
+# The right half of the window: only plot, so the text field's blinking cursor
+# does not count as a change.
+plot() {
+    xwd -silent -id "$win" >"$runtime/$1.xwd"
+    convert "xwd:$runtime/$1.xwd" -gravity east -crop 50%x100%+0+0 +repage "$runtime/$1.png"
+}
+
 # Clicks at x, y in the window, then moves the pointer out of it so that no button
-# shows its hover state. A click that leaves the window as it was (one beside its
+# shows its hover state. A click that leaves the plot as it was (one beside its
 # button) stops the script; the window after it is in $runtime/after.xwd.
 click() {
-    xwd -silent -id "$win" >"$runtime/before.xwd"
+    plot before
     xdotool mousemove --window "$win" "$1" "$2" click 1
     xdotool mousemove 1000 750
     sleep 1
-    xwd -silent -id "$win" >"$runtime/after.xwd"
-    if cmp -s "$runtime/before.xwd" "$runtime/after.xwd"; then
-        echo "the click at $1, $2 changed nothing in the window" >&2
+    plot after
+    if compare -metric AE "$runtime/before.png" "$runtime/after.png" null: 2>/dev/null; then
+        echo "the click at $1, $2 changed nothing in the plot" >&2
         exit 1
     fi
 }
