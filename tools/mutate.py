@@ -152,6 +152,10 @@ def main():
     base = os.path.abspath(args.build)
     tree, builddir = os.path.join(base, "tree"), os.path.join(base, "build")
     sync_tree(tree)
+    # An interrupted run can leave an object built from a mutant behind (a compiler that
+    # outlived it): the files under test are always compiled afresh.
+    for path in FILES:
+        os.utime(os.path.join(tree, path))
     if subprocess.run(["cmake", "-S", tree, "-B", builddir, "-DCMAKE_BUILD_TYPE=Debug",
                        "-DKURVAN_SANITIZE=OFF"], stdout=subprocess.DEVNULL).returncode != 0:
         sys.exit("mutate: cmake failed")
