@@ -413,6 +413,11 @@ void tst_Daten::readFile()
     }
 
     auto d = filledWith(-7777.0f);
+    // Bounds no read gives, so that each must be written.
+    d->minX = 5.0f;
+    d->maxX = -5.0f;
+    d->minY = 7.0f;
+    d->maxY = -7.0f;
     readSpectrumFile(d.get(), pfad.constData());
 
     QVERIFY(!dataStream.is_open());
@@ -688,6 +693,16 @@ void tst_Daten::smooth_data()
         << QList<float>{5, 83.99f, 40, 40, 40, 0, 0, 0, 0, 0}
         << QList<float>{5, 83.99f / 10 + 37, 41, 41, 41, 0, 0, 0, 0, 0} << 0.0f << 0.0f;
 
+    // Edge sums of 50 and 11: A or B is exactly 9, or 1.98 truncated to 1, so that a sum or
+    // a factor off by one moves it.
+    QTest::newRow("edge sums 50 and 11")
+        << QList<float>{10, 10, 10, 10, 10, 7, 1, 2, 3, 2, 3}
+        << QList<float>{10, 10, 10, 10, 10, 7, 1.0f / 10 + 1, 2.0f / 10 + 1, 3.0f / 10 + 1, 2.0f / 10 + 1, 3}
+        << 0.0f << 0.0f;
+    QTest::newRow("edge sums 11 and 50")
+        << QList<float>{3, 2, 3, 2, 1, 7, 10, 10, 10, 10, 10}
+        << QList<float>{3, 2.0f / 10 + 1, 3.0f / 10 + 1, 2.0f / 10 + 1, 1.0f / 10 + 1, 7, 10, 10, 10, 10, 10}
+        << 0.0f << 0.0f;
     QTest::newRow("N = 8, overlapping edges")
         << QList<float>{10, 20, 30, 40, 50, 60, 70, 80, 90}
         << QList<float>{10, 29, 30, 31, 32.0f / 10 + 63, 69, 70, 71, 90} << 0.0f << 0.0f;
