@@ -587,6 +587,7 @@ void tst_Spektrum::countAboveDataSet_data()
     QTest::newRow("50 channels, count 51") << 50 << 51 << 15 + 372;
     QTest::newRow("50 channels, count 50: the full width as before") << 50 << 50 << 394;
     QTest::newRow("50 channels, count 20: stretched as before") << 50 << 20 << 395;
+    QTest::newRow("1 channel, count 1: one segment over the full width") << 1 << 1 << 395;
     QTest::newRow("0 channels, count 200: no curve") << 0 << 200 << -1;
     QTest::newRow("-5 channels, count 200: no curve") << -5 << 200 << -1;
 }
