@@ -450,6 +450,8 @@ void tst_Spektrum::headerText_data()
     QTest::newRow("large, small and inexact floats")
         << 1 << 16777216.0f << 3.14159274f << 1e-5f << 123456.7f
         << "Kanäle: 1 - Emin: 1.67772e+07 - Emax: 3.14159 - Ymin: 1e-05 - Ymax: 123457";
+    QTest::newRow("Ymin to six digits") << 2 << 0.0f << 20.0f << -0.1234567f << 1.0f
+                                        << "Kanäle: 2 - Emin: 0 - Emax: 20 - Ymin: -0.123457 - Ymax: 1";
     QTest::newRow("negative count") << -3 << 0.0f << 20.0f << 0.0f << 1.0f
                                     << "Kanäle: -3 - Emin: 0 - Emax: 20 - Ymin: 0 - Ymax: 1";
 }
