@@ -12,6 +12,7 @@
 #               a second time to compare (tools/release_check.sh); then, for each release
 #               other than this machine's, run make test from a fresh clone in a bare
 #               root of it (tools/bare_root_test.sh)
+#   make mutate mutation testing of src/ against the unit and widget tests (tools/mutate.py)
 
 # The build's own packages are the Build-Depends of debian/control; a build without
 # the tests leaves out those of the nocheck profile. These are the others.
@@ -37,6 +38,7 @@ RELEASE_PACKAGES := sbuild mmdebstrap uidmap autopkgtest piuparts blhc arch-test
 
 RELEASE_DIR := build/release
 TEST_DIR    := build/sanitize
+CLANG_TEST_DIR := build/sanitize-clang
 BENCH_DIR   := build/bench
 DEB_DIR     := build/deb
 JOBS        := $(shell nproc 2>/dev/null || echo 2)
@@ -49,7 +51,7 @@ FUZZ_RUN     := QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/tests/fuzz/fuzz_zel -max_l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test fuzz bench deb debian-releases setup build clean
+.PHONY: run test fuzz bench deb debian-releases mutate setup build clean
 
 # Installs only what is missing, so a set-up machine asks for nothing: the
 # PACKAGES, and debian/control's Build-Depends for SETUP_PROFILES.
@@ -82,12 +84,16 @@ run: build
 # Everything installed in one go. The package is built without running the tests
 # in it, since they run right after with sanitizers.
 test:
-	$(MAKE) setup SETUP_PROFILES= PACKAGES="$(PACKAGES) $(TEST_PACKAGES)"
+	$(MAKE) setup SETUP_PROFILES= PACKAGES="$(PACKAGES) $(TEST_PACKAGES) $(FUZZ_PACKAGES)"
 	DEB_BUILD_OPTIONS=nocheck $(MAKE) deb
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKURVAN_SANITIZE=ON -DKURVAN_DEB_DIR=$(CURDIR)/$(DEB_DIR)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure
 	sh tests/desktop_session.sh $(TEST_DIR)
+	@# The same sanitizers in clang, whose UBSan reports what GCC's lets pass.
+	cmake -S . -B $(CLANG_TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKURVAN_SANITIZE=ON
+	cmake --build $(CLANG_TEST_DIR) -j $(JOBS)
+	ctest --test-dir $(CLANG_TEST_DIR) --output-on-failure
 
 # New inputs collect in $(FUZZ_DIR)/work; only those that add coverage are
 # merged into the committed corpus, which make test replays.
@@ -128,6 +134,12 @@ debian-releases:
 	. /etc/os-release; for r in $(RELEASES); do \
 	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || sh tools/bare_root_test.sh build/releases $${r%%:*} || exit 1; \
 	done
+
+# Every mutant, or MUTANTS=n of them drawn with SEED; it runs long, so other work goes first.
+MUTATE_DIR := build/mutate
+mutate:
+	$(MAKE) setup SETUP_PROFILES= PACKAGES="$(PACKAGES) python3"
+	nice -n 10 python3 tools/mutate.py --build $(MUTATE_DIR) $(if $(MUTANTS),--sample $(MUTANTS)) $(if $(SEED),--seed $(SEED))
 
 clean:
 	rm -rf build

@@ -10,15 +10,18 @@ build=$(cd "$1" && pwd)
 runs=${2:-20}
 part=${3:-all}
 
-. "$(dirname "$0")/../tools/xsession.sh"
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tools/xsession.sh"
 xvfb= runtime=
 work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$runtime" "$work"' EXIT INT TERM
+trap '[ -z "$xvfb" ] || { kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; }; rm -rf "$runtime" "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # Black root (-br): first_paint tells a painted window from the root behind it.
-start_xvfb 90 160 -screen 0 2560x1440x24 -br
+start_xvfb -screen 0 2560x1440x24 -br
 
 if [ "$part" != startup ]; then
-    echo "== Data commands, hand-over and painting (3999 channels), Xvfb $display, xcb"
+    echo "== Data commands, hand-over and painting (3999 channels), Xvfb $DISPLAY, xcb"
     "$build/bench/kurvan_bench" --benchmark_counters_tabular=false
     echo
 fi

@@ -35,7 +35,9 @@ void Spektrum::reload(int dimX, float minX, float maxX, float minY, float maxY, 
     this->minY = minY;
     this->maxY = maxY;
     datenKanaele = dimX < 0 ? -1 : std::min(dimX, spektrumKapazitaet - 1);
-    std::copy(daten, daten + datenKanaele + 1, this->daten);
+    // Counted, not as an end pointer: with no data set the pointer may be null, and
+    // null or a pointer before the array plus an offset is undefined.
+    std::copy_n(daten, datenKanaele + 1, this->daten);
     update();
 }
 

@@ -9,10 +9,15 @@ namespace {
 bool fontLoaded = false;
 }
 
+QByteArrayList testumgebung::sessionVariables()
+{
+    return QByteArray(KURVAN_SESSION_VARIABLES).split(' ');
+}
+
 void testumgebung::prepareWidgetTest()
 {
-    for (const char *name : sessionVariables)
-        qunsetenv(name);
+    for (const QByteArray &name : sessionVariables())
+        qunsetenv(name.constData());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }

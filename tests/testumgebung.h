@@ -5,20 +5,16 @@
 // through CTest and run on its own, on a headless machine or in a desktop session.
 
 #include <QApplication>
+#include <QByteArrayList>
 #include <QString>
 #include <QTest>
 
 namespace testumgebung {
 
 // What a desktop session sets that decides where Qt opens a window and how it
-// scales, themes and draws it; a test names the platform it needs itself.
-inline constexpr const char *sessionVariables[] = {
-    "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR",
-    "QT_SCREEN_SCALE_FACTORS", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_FONT_DPI",
-    "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_USE_PHYSICAL_DPI",
-    "QT_DEVICE_PIXEL_RATIO", "QT_IM_MODULE", "XMODIFIERS", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE",
-    "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
-    "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"};
+// scales, themes and draws it; a test names the platform it needs itself. The
+// names come from tests/session_variables.txt, which the scripts read too.
+QByteArrayList sessionVariables();
 
 // Before the application exists: the offscreen platform, none of the session's
 // settings, and Qt's own dialogs, which the tests drive.
@@ -44,11 +40,13 @@ QString testFontMissing();
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
 
-// For a check that depends on the glyphs of the test font: it cannot hold with another one.
+// Before a check that depends on the glyphs of the test font: it cannot hold with another
+// one. Configuring finds the font's file, so a font that does not load fails the check
+// rather than skip it; checks that need no text come before this.
 #define KURVAN_REQUIRE_TEST_FONT()                                                                 \
     do {                                                                                           \
         if (!testumgebung::testFontLoaded())                                                       \
-            QSKIP(qPrintable(testumgebung::testFontMissing()));                                    \
+            QFAIL(qPrintable(testumgebung::testFontMissing()));                                    \
     } while (false)
 
 #endif

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -188,6 +191,46 @@ QList<float> smoothedRampEleven()
     e[5] = float(summe / 26);
     return e;
 }
+
+// The smoothing written out again from its description, with the weights as a table. For
+// samples of a few hundred every weighted sum is exact in long double, whatever the order
+// of the additions, so it must agree with the program's to the bit.
+std::vector<float> smoothedByHand(std::vector<float> y)
+{
+    const int n = int(y.size()) - 1;
+    long long links = 0;
+    long long rechts = 0;
+    for (int k = 0; k < 5; ++k) {
+        links += static_cast<long long>(y[size_t(k)]);
+        rechts += static_cast<long long>(y[size_t(n - k)]);
+    }
+    const float a = float(9 * links / 50);
+    const float b = float(9 * rechts / 50);
+    for (int k = 1; k < 5; ++k) {
+        y[size_t(k)] = y[size_t(k)] / 10 + a;
+        y[size_t(n - k)] = y[size_t(n - k)] / 10 + b;
+    }
+    const int gewicht[11] = {1, 1, 2, 2, 4, 6, 4, 2, 2, 1, 1};
+    for (int i = 5; i + 6 <= n; ++i) {
+        LD summe = 0;
+        for (int j = 0; j < 11; ++j)
+            summe += gewicht[j] * LD(y[size_t(i - 5 + j)]);
+        y[size_t(i)] = float(summe / 26);
+    }
+    return y;
+}
+
+// Uneven samples of a few hundred, no two neighbours alike.
+std::vector<float> uneven(int anzahl)
+{
+    std::vector<float> werte;
+    for (int i = 0; i < anzahl; ++i)
+        werte.push_back(300.0f + float((i * 37) % 23) * 11.5f - float((i * 11) % 7) * 20.25f);
+    return werte;
+}
+
+// Set in the copy of this program that a test starts for a check that needs a fresh process.
+constexpr char freshProcess[] = "KURVAN_TST_DATEN_FRESH_PROCESS";
 
 } // namespace
 
@@ -370,6 +413,11 @@ void tst_Daten::readFile()
     }
 
     auto d = filledWith(-7777.0f);
+    // Bounds no read gives, so that each must be written.
+    d->minX = 5.0f;
+    d->maxX = -5.0f;
+    d->minY = 7.0f;
+    d->maxY = -7.0f;
     readSpectrumFile(d.get(), pfad.constData());
 
     QVERIFY(!dataStream.is_open());
@@ -460,8 +508,26 @@ void tst_Daten::readBeyondCapacity()
     QCOMPARE(g->daten.maxY, float(spektrumKapazitaet));
 }
 
+// The reader's stream is made on the first read and kept, so a comma locale installed
+// after an earlier read would never reach it. The check runs where no read came before:
+// in a copy of this program that runs only this case.
 void tst_Daten::readUnderCommaLocale()
 {
+    if (!qEnvironmentVariableIsSet(freshProcess)) {
+        QProcess kopie;
+        QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+        umgebung.insert(QString::fromLatin1(freshProcess), QStringLiteral("1"));
+        kopie.setProcessEnvironment(umgebung);
+        kopie.setProcessChannelMode(QProcess::MergedChannels);
+        kopie.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("readUnderCommaLocale"), QStringLiteral("-o"), QStringLiteral("-,txt")});
+        QVERIFY2(kopie.waitForFinished(60000), qPrintable(kopie.errorString()));
+        const QByteArray ausgabe = kopie.readAll();
+        QVERIFY2(kopie.exitStatus() == QProcess::NormalExit && kopie.exitCode() == 0, ausgabe.constData());
+        QVERIFY2(ausgabe.contains("PASS   : tst_Daten::readUnderCommaLocale()"), ausgabe.constData());
+        return;
+    }
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray pfad = writeFixture(dir, "komma.zel", "2\n20.5\n1,5\n3\n");
@@ -546,6 +612,11 @@ void tst_Daten::smoothExpectations_data()
     QTest::newRow("constant -2.5, edge") << constantWithEdge(-2.5f, -1) << 1 << -1.25f << 0.0f;
     QTest::newRow("ramp, N = 11, sample 5") << smoothedRampEleven() << 5 << 4.561538f << 1e-6f;
     QTest::newRow("ramp, N = 11, sample 10") << smoothedRampEleven() << 10 << 9.0f << 0.0f;
+    const std::vector<float> rampeVonHand = smoothedByHand({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    const QList<float> rampe(rampeVonHand.begin(), rampeVonHand.end());
+    QTest::newRow("ramp, N = 11, sample 5, smoothed by hand") << rampe << 5 << 4.561538f << 1e-6f;
+    QTest::newRow("ramp, N = 11, sample 1, smoothed by hand") << rampe << 1 << 1.1f << 0.0f;
+    QTest::newRow("ramp, N = 11, sample 7, smoothed by hand") << rampe << 7 << 8.7f << 0.0f;
 }
 
 void tst_Daten::smoothExpectations()
@@ -622,6 +693,16 @@ void tst_Daten::smooth_data()
         << QList<float>{5, 83.99f, 40, 40, 40, 0, 0, 0, 0, 0}
         << QList<float>{5, 83.99f / 10 + 37, 41, 41, 41, 0, 0, 0, 0, 0} << 0.0f << 0.0f;
 
+    // Edge sums of 50 and 11: A or B is exactly 9, or 1.98 truncated to 1, so that a sum or
+    // a factor off by one moves it.
+    QTest::newRow("edge sums 50 and 11")
+        << QList<float>{10, 10, 10, 10, 10, 7, 1, 2, 3, 2, 3}
+        << QList<float>{10, 10, 10, 10, 10, 7, 1.0f / 10 + 1, 2.0f / 10 + 1, 3.0f / 10 + 1, 2.0f / 10 + 1, 3}
+        << 0.0f << 0.0f;
+    QTest::newRow("edge sums 11 and 50")
+        << QList<float>{3, 2, 3, 2, 1, 7, 10, 10, 10, 10, 10}
+        << QList<float>{3, 2.0f / 10 + 1, 3.0f / 10 + 1, 2.0f / 10 + 1, 1.0f / 10 + 1, 7, 10, 10, 10, 10, 10}
+        << 0.0f << 0.0f;
     QTest::newRow("N = 8, overlapping edges")
         << QList<float>{10, 20, 30, 40, 50, 60, 70, 80, 90}
         << QList<float>{10, 29, 30, 31, 32.0f / 10 + 63, 69, 70, 71, 90} << 0.0f << 0.0f;
@@ -743,10 +824,10 @@ void tst_Daten::smoothExtremeEdges_data()
     const int hoch = int(9 * (INT_MAX + 40LL) / 50);
     const int tief = int(9 * (INT_MIN + 40LL) / 50);
     QTest::newRow("NaN counts as 0") << float(NAN) << 10.0f / 10 + 7 << float(NAN);
-    QTest::newRow("+inf") << float(INFINITY) << 10.0f / 10 + hoch << float(INFINITY);
-    QTest::newRow("-inf") << -float(INFINITY) << 10.0f / 10 + tief << -float(INFINITY);
-    QTest::newRow("1e30 counts as INT_MAX") << 1e30f << 10.0f / 10 + hoch << 0.0f;
-    QTest::newRow("-1e30 counts as INT_MIN") << -1e30f << 10.0f / 10 + tief << 0.0f;
+    QTest::newRow("+inf") << float(INFINITY) << 10.0f / 10 + float(hoch) << float(INFINITY);
+    QTest::newRow("-inf") << -float(INFINITY) << 10.0f / 10 + float(tief) << -float(INFINITY);
+    QTest::newRow("1e30 counts as INT_MAX") << 1e30f << 10.0f / 10 + float(hoch) << 0.0f;
+    QTest::newRow("-1e30 counts as INT_MIN") << -1e30f << 10.0f / 10 + float(tief) << 0.0f;
 }
 
 void tst_Daten::smoothExtremeEdges()
@@ -782,20 +863,26 @@ void tst_Daten::smoothExtremeEdges()
 void tst_Daten::smoothBeyondCapacity_data()
 {
     QTest::addColumn<int>("n");
+    QTest::newRow("N = 3999, the largest data set") << spektrumKapazitaet - 1;
     QTest::newRow("N = 4000, the capacity") << spektrumKapazitaet;
     QTest::newRow("N = 5000") << 5000;
     QTest::newRow("N = INT_MAX") << INT_MAX;
 }
 
+// A count at or beyond the capacity smooths the 3999 channels that fit, all of them.
 void tst_Daten::smoothBeyondCapacity()
 {
     QFETCH(int, n);
+    const std::vector<float> vorher = uneven(spektrumKapazitaet);
+    const std::vector<float> erwartet = smoothedByHand(vorher);
     auto g = std::make_unique<GuardedSpektrum>();
-    std::fill(std::begin(g->daten.daten), std::end(g->daten.daten), 100.0f);
+    std::copy(vorher.begin(), vorher.end(), g->daten.daten);
     g->daten.dimX = n;
     smoothSpectrum(&g->daten);
     QVERIFY(g->guardIntact());
     QCOMPARE(g->daten.dimX, n);
+    for (int i = 0; i < spektrumKapazitaet; ++i)
+        VERIFY_SAME_FLOAT(i, g->daten.daten[i], erwartet[size_t(i)]);
 }
 
 void tst_Daten::placeholdersChangeNothing()

@@ -64,10 +64,10 @@ void tst_E2E::initTestCase()
     QVERIFY(m_workDir.isValid());
     QVERIFY2(QFileInfo(kurvanBinary()).isExecutable(), qPrintable(kurvanBinary()));
     qInfo("kurvan: %s", qPrintable(kurvanBinary()));
-    for (const char *tool : {KURVAN_XVFB, KURVAN_XDOTOOL}) {
-        if (!QFileInfo(tool).isExecutable())
-            QSKIP(qPrintable(QStringLiteral("needs %1 (Debian packages xvfb and xdotool)").arg(tool)));
-    }
+    // Configuring found both; one gone since then fails the test rather than skip it.
+    for (const char *tool : {KURVAN_XVFB, KURVAN_XDOTOOL})
+        QVERIFY2(QFileInfo(tool).isExecutable(),
+                 qPrintable(QStringLiteral("needs %1 (Debian packages xvfb and xdotool)").arg(tool)));
     startServer();
     if (QTest::currentTestFailed())
         return;
@@ -95,7 +95,7 @@ void tst_E2E::startServer()
     QVERIFY2(display.endsWith('\n'), "Xvfb named no display:\n" + m_server.readAllStandardError());
 
     m_environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : testumgebung::sessionVariables)
+    for (const QByteArray &name : testumgebung::sessionVariables())
         m_environment.remove(QString::fromLatin1(name));
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_environment.insert(QStringLiteral("DISPLAY"), ':' + QString::fromLatin1(display.trimmed()));

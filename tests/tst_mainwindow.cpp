@@ -456,6 +456,7 @@ private slots:
     void placeholdersChangeNothing();
     void exitClosesWindow_data();
     void exitClosesWindow();
+    void quitButtonEndsApplication();
     void aboutBox();
     void aboutQtBox();
 
@@ -1318,6 +1319,23 @@ void tst_MainWindow::exitClosesWindow()
         menuActions(w, "&File").last()->trigger();
     QVERIFY(!w.isVisible());
     QCOMPARE(driver.unexpected, 0);
+}
+
+// "&Quit" ends the application's event loop; a loop it does not end gives up after 10 s.
+void tst_MainWindow::quitButtonEndsApplication()
+{
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QPushButton *beenden = buttonOf(w, "&Quit");
+    QVERIFY(beenden);
+    // Its own timer, so that no later test's event loop is ended by it.
+    QTimer aufgeben;
+    aufgeben.setSingleShot(true);
+    connect(&aufgeben, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    aufgeben.start(10000);
+    QTimer::singleShot(0, beenden, &QAbstractButton::click);
+    QCOMPARE(QCoreApplication::exec(), 0);
 }
 
 void tst_MainWindow::aboutBox()

@@ -397,16 +397,17 @@ void tst_Spektrum::sampleRow()
     std::vector<float> d = flach(200, wert);
     v.reload(200, 0.0f, 20.0f, minY, maxY, d.data());
     const QImage img = bild(v);
-    // A flat data set is one horizontal run from x = 15 to 394; look at it clear of the header.
-    KURVAN_REQUIRE_TEST_FONT();
-    QVERIFY(kopfRahmen(v).right() < 390);
+    // A flat data set is one horizontal run from x = 15 to 394; look at it clear of the
+    // header, which begins at x = 20 and ends where the font says.
     QList<int> erwartet;
     if (zeile >= 0 && zeile != 285)
         erwartet << zeile;
     erwartet << 285;
     std::sort(erwartet.begin(), erwartet.end());
-    QCOMPARE(schwarzInSpalte(img, 390), erwartet);
     QCOMPARE(schwarzInSpalte(img, 16), erwartet);
+    KURVAN_REQUIRE_TEST_FONT();
+    QVERIFY(kopfRahmen(v).right() < 390);
+    QCOMPARE(schwarzInSpalte(img, 390), erwartet);
 }
 
 void tst_Spektrum::axisLine_data()
@@ -449,6 +450,8 @@ void tst_Spektrum::headerText_data()
     QTest::newRow("large, small and inexact floats")
         << 1 << 16777216.0f << 3.14159274f << 1e-5f << 123456.7f
         << "Kanäle: 1 - Emin: 1.67772e+07 - Emax: 3.14159 - Ymin: 1e-05 - Ymax: 123457";
+    QTest::newRow("Ymin to six digits") << 2 << 0.0f << 20.0f << -0.1234567f << 1.0f
+                                        << "Kanäle: 2 - Emin: 0 - Emax: 20 - Ymin: -0.123457 - Ymax: 1";
     QTest::newRow("negative count") << -3 << 0.0f << 20.0f << 0.0f << 1.0f
                                     << "Kanäle: -3 - Emin: 0 - Emax: 20 - Ymin: 0 - Ymax: 1";
 }
@@ -586,6 +589,7 @@ void tst_Spektrum::countAboveDataSet_data()
     QTest::newRow("50 channels, count 51") << 50 << 51 << 15 + 372;
     QTest::newRow("50 channels, count 50: the full width as before") << 50 << 50 << 394;
     QTest::newRow("50 channels, count 20: stretched as before") << 50 << 20 << 395;
+    QTest::newRow("1 channel, count 1: one segment over the full width") << 1 << 1 << 395;
     QTest::newRow("0 channels, count 200: no curve") << 0 << 200 << -1;
     QTest::newRow("-5 channels, count 200: no curve") << -5 << 200 << -1;
 }
@@ -595,7 +599,6 @@ void tst_Spektrum::countAboveDataSet()
     QFETCH(int, kurz);
     QFETCH(int, zahl);
     QFETCH(int, letzteSpalte);
-    KURVAN_REQUIRE_TEST_FONT();
 
     Spektrum v;
     v.resize(400, 300);
@@ -613,24 +616,27 @@ void tst_Spektrum::countAboveDataSet()
     for (int x = 15; x <= letzteSpalte; ++x)
         kurve << x;
     QCOMPARE(schwarzInZeile(img, 229), kurve);
-    QCOMPARE(nurAchseUndKopf(img, kopfRahmen(v), std::max(letzteSpalte, 0) + 1), QString());
 
     Aufnahme geraet(v.size());
     const Aufzeichnung &a = aufzeichnen(v, geraet);
     QCOMPARE(a.linien.size(), 1 + std::max(std::min(zahl, kurz), 0));
     if (letzteSpalte >= 0)
         QCOMPARE(a.linien.last().linie.p1().x(), letzteSpalte - 15);
+
+    // Only the header's glyphs need the font.
+    KURVAN_REQUIRE_TEST_FONT();
+    QCOMPARE(nurAchseUndKopf(img, kopfRahmen(v), std::max(letzteSpalte, 0) + 1), QString());
 }
 
 void tst_Spektrum::countBeforeAnyData()
 {
-    KURVAN_REQUIRE_TEST_FONT();
     Spektrum v;
     v.resize(400, 300);
     v.neuerung(200);
-    QCOMPARE(nurAchseUndKopf(bild(v), kopfRahmen(v)), QString());
     Aufnahme geraet(v.size());
     QCOMPARE(aufzeichnen(v, geraet).linien.size(), 1);
+    KURVAN_REQUIRE_TEST_FONT();
+    QCOMPARE(nurAchseUndKopf(bild(v), kopfRahmen(v)), QString());
 }
 
 void tst_Spektrum::emptyCounts_data()

@@ -39,30 +39,48 @@ cleanup() {
     wait 2>/dev/null || true
     [ -z "$runtime" ] || rm -rf "$runtime"
 }
-trap cleanup EXIT INT TERM
-start_xvfb 70 130 -screen 0 1024x768x24
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+start_xvfb -screen 0 1024x768x24
 
 cd "$root/data"
 "$build/kurvan" &
 kurvan=$!
 win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Auswerten von ZEL Daten$' | head -n 1)
 [ -n "$win" ] || { echo "kurvan showed no window" >&2; exit 1; }
+xdotool mousemove 1000 750
 sleep 1
 
-# "Laden" is the second control of the panel, below the text field; the pointer
-# then leaves the window so no button shows its hover state.
+# The right half of the window: only plot, so the text field's blinking cursor
+# does not count as a change.
+plot() {
+    xwd -silent -id "$win" >"$runtime/$1.xwd"
+    convert "xwd:$runtime/$1.xwd" -gravity east -crop 50%x100%+0+0 +repage "$runtime/$1.png"
+}
+
+# Clicks at x, y in the window, then moves the pointer out of it so that no button
+# shows its hover state. A click that leaves the plot as it was (one beside its
+# button) stops the script; the window after it is in $runtime/after.xwd.
 click() {
+    plot before
     xdotool mousemove --window "$win" "$1" "$2" click 1
     xdotool mousemove 1000 750
     sleep 1
+    plot after
+    if compare -metric AE "$runtime/before.png" "$runtime/after.png" null: 2>/dev/null; then
+        echo "the click at $1, $2 changed nothing in the plot" >&2
+        exit 1
+    fi
 }
-click 70 105
 
+# "Laden" is the second control of the panel, below the text field.
+click 70 105
 mkdir -p "$(dirname "$out")"
-xwd -silent -id "$win" | convert xwd:- "$out"
+convert "xwd:$runtime/after.xwd" "$out"
 echo "wrote $out"
 
 # "Glätten" is the first button below the label; a white gap parts the two.
 click 70 181
-xwd -silent -id "$win" | convert "$out" -size 12x1 xc:white xwd:- -gravity center +append "$smoothing"
+convert "$out" -size 12x1 xc:white "xwd:$runtime/after.xwd" -gravity center +append "$smoothing"
 echo "wrote $smoothing"

@@ -1,24 +1,25 @@
-# Sourced by the scripts that run kurvan on a private X server.
-# start_xvfb FIRST LAST XVFB-ARGS...: starts Xvfb on the first free display
-# from :FIRST to :LAST, exports DISPLAY, QT_QPA_PLATFORM=xcb and a private
-# XDG_RUNTIME_DIR, and waits until the server answers. Sets $xvfb (its pid)
-# and $runtime; the caller's trap stops the one and removes the other.
+# Sourced by the scripts that run kurvan on a private X server; the caller sets $root
+# to the repository.
+# start_xvfb XVFB-ARGS...: clears what a desktop session sets (the names the tests
+# clear, tests/session_variables.txt), starts Xvfb on a display it picks itself and
+# names on a descriptor (-displayfd, so no other server can take it in between), and
+# exports DISPLAY, QT_QPA_PLATFORM=xcb, the C locale and a private XDG_RUNTIME_DIR and
+# XDG_CONFIG_HOME, so that kurvan looks the same whoever starts the script. Sets $xvfb
+# (its pid) and $runtime; the caller's cleanup stops the one and removes the other.
 start_xvfb() {
-    first=$1 last=$2
-    shift 2
-    display=
-    for n in $(seq "$first" "$last"); do
-        if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=:$n; break; fi
+    for name in $(grep -v '^#' "$root/tests/session_variables.txt"); do
+        unset "$name"
     done
-    [ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-    Xvfb "$display" "$@" -noreset -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
     runtime=$(mktemp -d)
-    export DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$runtime"
+    mkdir "$runtime/config"
+    Xvfb -displayfd 3 "$@" -noreset -nolisten tcp 3>"$runtime/display" >/dev/null 2>&1 &
+    xvfb=$!
     i=0
-    until xdpyinfo >/dev/null 2>&1; do
+    until [ -s "$runtime/display" ]; do
         i=$((i + 1))
-        [ $i -lt 100 ] || { echo "Xvfb did not start on $display" >&2; exit 1; }
+        kill -0 "$xvfb" 2>/dev/null && [ $i -lt 200 ] || { echo "Xvfb did not start" >&2; exit 1; }
         sleep 0.05
     done
+    export DISPLAY=":$(cat "$runtime/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$runtime" \
+        XDG_CONFIG_HOME="$runtime/config" LC_ALL=C.UTF-8
 }
