@@ -19,7 +19,10 @@
 PACKAGES :=
 SETUP_PROFILES := nocheck
 
-FUZZ_PACKAGES := clang libclang-rt-dev
+# clang and its sanitizer runtimes for make fuzz and make test's clang run; llvm
+# brings llvm-symbolizer, without which clang's reports name no function, and
+# the leak suppressions and the leak test match function names.
+FUZZ_PACKAGES := clang libclang-rt-dev llvm
 
 # make test checks the package with lintian; its second run needs a Wayland
 # compositor, Qt's Wayland plugin and GTK theme, another sans-serif font and the
