@@ -15,7 +15,8 @@
 #   make mutate mutation testing of src/ against the unit and widget tests (tools/mutate.py)
 
 # The build's own packages are the Build-Depends of debian/control; a build without
-# the tests leaves out those of the nocheck profile. These are the others.
+# the tests leaves out those of the nocheck profile. A target names what it needs
+# besides in PACKAGES; the lists below are those.
 PACKAGES :=
 SETUP_PROFILES := nocheck
 
@@ -87,7 +88,7 @@ run: build
 # Everything installed in one go. The package is built without running the tests
 # in it, since they run right after with sanitizers.
 test:
-	$(MAKE) setup SETUP_PROFILES= PACKAGES="$(PACKAGES) $(TEST_PACKAGES) $(FUZZ_PACKAGES)"
+	$(MAKE) setup SETUP_PROFILES= PACKAGES="$(TEST_PACKAGES) $(FUZZ_PACKAGES)"
 	DEB_BUILD_OPTIONS=nocheck $(MAKE) deb
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKURVAN_SANITIZE=ON -DKURVAN_DEB_DIR=$(CURDIR)/$(DEB_DIR)
 	cmake --build $(TEST_DIR) -j $(JOBS)
@@ -141,7 +142,7 @@ debian-releases:
 # Every mutant, or MUTANTS=n of them drawn with SEED; it runs long, so other work goes first.
 MUTATE_DIR := build/mutate
 mutate:
-	$(MAKE) setup SETUP_PROFILES= PACKAGES="$(PACKAGES) python3"
+	$(MAKE) setup SETUP_PROFILES= PACKAGES=python3
 	nice -n 10 python3 tools/mutate.py --build $(MUTATE_DIR) $(if $(MUTANTS),--sample $(MUTANTS)) $(if $(SEED),--seed $(SEED))
 
 clean:
