@@ -12,6 +12,16 @@
 #               a second time to compare (tools/release_check.sh); then, for each release
 #               other than this machine's, run make test from a fresh clone in a bare
 #               root of it (tools/bare_root_test.sh)
+#   make repo   publish every release's and architecture's package into one signed apt
+#               repository (tools/repo.sh), REPO_DIR (build/repo); the packages are taken
+#               from build/releases where a check built them, else built there. A subset:
+#               make repo REPO_RELEASES=bookworm REPO_ARCHES=amd64. The key: REPO_KEY=<fingerprint>
+#               of the GNUPGHOME in force, or else one of its own in REPO_KEY_DIR
+#               (~/.local/share/kurvan-repo-key). The sources' address: REPO_URI (file:<REPO_DIR>)
+#   make repo-check
+#               the repository end to end in fresh roots of each release (tools/repo_check.sh):
+#               apt installs and upgrades kurvan from it, and refuses changed, foreign-signed
+#               and unsigned copies
 #   make mutate mutation testing of src/ against the unit and widget tests (tools/mutate.py)
 
 # The build's own packages are the Build-Depends of debian/control; a build without
@@ -38,7 +48,24 @@ BENCH_PACKAGES := libbenchmark-dev pkg-config libxcb1-dev libxcb-damage0-dev x11
 # The releases the package is built and checked for, as codename:version suffix.
 # Every name that differs between releases is chosen here.
 RELEASES := bookworm:deb12 trixie:deb13
+# The architectures each release's package is built for.
+ARCHES_bookworm := amd64 i386 arm64 armhf
+ARCHES_trixie := amd64 arm64 armhf
 RELEASE_PACKAGES := sbuild mmdebstrap uidmap autopkgtest piuparts blhc arch-test
+
+# make repo: reprepro keeps the repository, gnupg signs it.
+REPO_PACKAGES := reprepro gnupg
+REPO_DIR      := build/repo
+REPO_KEY_DIR  :=
+REPO_KEY      :=
+REPO_URI      :=
+REPO_RELEASES :=
+REPO_ARCHES   :=
+# Each release as codename:suffix:arch,arch,... for tools/repo.sh.
+comma := ,
+empty :=
+space := $(empty) $(empty)
+REPO_SPECS = $(foreach r,$(RELEASES),$(r):$(subst $(space),$(comma),$(strip $(ARCHES_$(firstword $(subst :, ,$(r)))))))
 
 RELEASE_DIR := build/release
 TEST_DIR    := build/sanitize
@@ -55,7 +82,7 @@ FUZZ_RUN     := QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/tests/fuzz/fuzz_zel -max_l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test fuzz bench deb debian-releases mutate setup build clean
+.PHONY: run test fuzz bench deb debian-releases repo repo-check mutate setup build clean
 
 # Installs only what is missing, so a set-up machine asks for nothing: the
 # PACKAGES, and debian/control's Build-Depends for SETUP_PROFILES.
@@ -138,6 +165,19 @@ debian-releases:
 	. /etc/os-release; for r in $(RELEASES); do \
 	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || sh tools/bare_root_test.sh build/releases $${r%%:*} || exit 1; \
 	done
+
+# Builds what is missing with the release tools, so it installs them too.
+repo:
+	$(MAKE) setup PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES)"
+	sh tools/repo.sh --dir $(REPO_DIR) --from build/releases \
+	  $(if $(REPO_RELEASES),--only-releases "$(REPO_RELEASES)") $(if $(REPO_ARCHES),--only-arches "$(REPO_ARCHES)") \
+	  $(if $(REPO_KEY),--key $(REPO_KEY)) $(if $(REPO_KEY_DIR),--key-dir $(REPO_KEY_DIR)) \
+	  $(if $(REPO_URI),--uri $(REPO_URI)) $(REPO_SPECS)
+
+# This machine's architecture of each release, in fresh roots; python3 serves the repository.
+repo-check:
+	$(MAKE) setup PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES) python3"
+	sh tools/repo_check.sh build/repo-check $(RELEASES)
 
 # Every mutant, or MUTANTS=n of them drawn with SEED; it runs long, so other work goes first.
 MUTATE_DIR := build/mutate

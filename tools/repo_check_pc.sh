@@ -1,0 +1,85 @@
+#!/bin/sh
+# Runs inside a fresh root of one release, as a lab PC does, for
+# tools/repo_check.sh. /root/pc holds what the README says a PC gets: kurvan.asc
+# and kurvan-CODENAME.sources.
+#
+# Usage: repo_check_pc.sh refuse CODENAME URL NETNS   apt refuses each bad repository below URL
+#        repo_check_pc.sh install CODENAME VERSION    the README's set-up installs VERSION, which starts
+#        repo_check_pc.sh upgrade CODENAME VERSION    apt upgrade brings VERSION, which starts
+set -eu
+step=$1 codename=$2
+cd /root/pc
+export DEBIAN_FRONTEND=noninteractive
+fail() { echo "FAIL ($codename, in the root): $*" >&2; exit 1; }
+show() { printf '\n# %s\n' "$*"; }
+
+# The program starts and keeps running until timeout ends it (status 124), with
+# Qt's offscreen platform since the root has no display.
+starts() {
+    rc=0
+    (cd /tmp && QT_QPA_PLATFORM=offscreen timeout 5 kurvan) || rc=$?
+    [ $rc = 124 ] || fail "kurvan ended with status $rc within 5 s instead of running on"
+    echo "kurvan $(dpkg-query -W -f='${Version}' kurvan) ran for 5 s until timeout ended it (status 124)"
+}
+has_version() {
+    got=$(dpkg-query -W -f='${Version}' kurvan 2>/dev/null) || fail "kurvan is not installed"
+    [ "$got" = "$1" ] || fail "kurvan $got installed, not $1"
+}
+
+case $step in
+refuse)
+    url=$3
+    # The root shares the network with the machine, which serves the repositories on 127.0.0.1.
+    [ "$(readlink /proc/self/ns/net)" = "$4" ] || fail "the root has a network namespace of its own"
+    show "the key as the README says; kurvan.sources pointed at each bad repository in turn"
+    sudo install -d -m 0755 /etc/apt/keyrings
+    sudo cp kurvan.asc /etc/apt/keyrings/kurvan.asc
+    # NAME PATTERN: apt update fails with an error that matches PATTERN, and kurvan cannot be installed.
+    refused() {
+        sed "s#^URIs: .*#URIs: $url/$1#" "kurvan-$codename.sources" >/etc/apt/sources.list.d/kurvan.sources
+        show "$1: sudo apt update"
+        rc=0
+        sudo apt update >"$1.log" 2>&1 || rc=$?
+        grep -E '^(E|W|Err):' "$1.log" || true
+        [ $rc != 0 ] || fail "$1: apt update succeeded"
+        grep -q '^E: ' "$1.log" || fail "$1: apt update gave no error"
+        grep -Eq "$2" "$1.log" || fail "$1: apt update's output does not match '$2'"
+        show "$1: sudo apt install kurvan"
+        rc=0
+        sudo apt install -y kurvan >"$1-install.log" 2>&1 || rc=$?
+        grep '^E: ' "$1-install.log" || true
+        [ $rc != 0 ] || fail "$1: apt install kurvan succeeded"
+        grep -q 'Unable to locate package kurvan' "$1-install.log" || fail "$1: apt install failed otherwise"
+        ! dpkg-query -W kurvan >/dev/null 2>&1 || fail "$1: kurvan got installed"
+        sudo rm /etc/apt/sources.list.d/kurvan.sources
+    }
+    refused tampered 'Hash Sum mismatch'
+    # gpgv (Debian 12) names the key NO_PUBKEY, sqv (Debian 13) "Missing key".
+    refused otherkey 'NO_PUBKEY|Missing key'
+    grep -q 'is not signed' otherkey.log || fail "otherkey: apt did not call the repository unsigned"
+    refused unsigned 'is not signed|does not have a Release file'
+    ;;
+install)
+    show "the README's set-up"
+    echo '$ sudo install -d -m 0755 /etc/apt/keyrings'
+    sudo install -d -m 0755 /etc/apt/keyrings
+    echo '$ sudo cp kurvan.asc /etc/apt/keyrings/kurvan.asc'
+    sudo cp kurvan.asc /etc/apt/keyrings/kurvan.asc
+    echo "\$ sudo cp kurvan-$codename.sources /etc/apt/sources.list.d/kurvan.sources"
+    sudo cp "kurvan-$codename.sources" /etc/apt/sources.list.d/kurvan.sources
+    cat /etc/apt/sources.list.d/kurvan.sources
+    echo '$ sudo apt update && sudo apt install -y kurvan'
+    sudo apt update && sudo apt install -y kurvan
+    has_version "$3"
+    apt-cache policy kurvan
+    starts
+    ;;
+upgrade)
+    show "a newer version in the same repository"
+    echo '$ sudo apt update && sudo apt upgrade -y'
+    sudo apt update && sudo apt upgrade -y
+    has_version "$3"
+    starts
+    ;;
+*) fail "unknown step $step" ;;
+esac
