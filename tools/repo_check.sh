@@ -60,8 +60,11 @@ say "the repository, signed with a key made for it"
 # shellcheck disable=SC2086
 publish --uri "$url/repo" $specs
 grep -rl 'PRIVATE KEY' "$www" && fail "a private key in the published folder"
-gpg --batch --with-colons --show-keys "$www/repo/kurvan.asc" | grep -q '^pub:' || fail "kurvan.asc holds no public key"
-! gpg --batch --with-colons --show-keys "$www/repo/kurvan.asc" | grep -q '^sec' || fail "kurvan.asc holds a private key"
+# gpg only reads here, in a GnuPG home of the check's own.
+install -d -m 700 "$tmp/showhome"
+GNUPGHOME=$tmp/showhome gpg --batch --with-colons --show-keys "$www/repo/kurvan.asc" >"$tmp/keys" 2>/dev/null
+grep -q '^pub:' "$tmp/keys" || fail "kurvan.asc holds no public key"
+! grep -q '^sec' "$tmp/keys" || fail "kurvan.asc holds a private key"
 # shellcheck disable=SC2086
 if sh "$root/tools/repo.sh" --dir "$tmp/refused" --key-dir "$root/build/repo-key" $specs >"$tmp/refused.log" 2>&1; then
     fail "repo.sh accepted a key folder inside the checkout"
@@ -73,11 +76,12 @@ say "three bad copies: tampered, otherkey, unsigned"
 cp -a "$www/repo" "$www/tampered"
 cp -a "$www/repo" "$www/unsigned"
 for c in $codenames; do
-    # A changed description, of the same length, in the index apt fetches.
+    # A changed description, of the same length, in the index; without the
+    # compressed one, apt fetches that (a changed size would be refused before the hash).
     packages=$www/tampered/dists/$c/main/binary-$arch/Packages
     sed -i 's/^Description: viewer/Description: VIEWER/' "$packages"
     grep -q '^Description: VIEWER' "$packages" || fail "nothing to change in $packages"
-    gzip -9nc "$packages" >"$packages.gz"
+    rm "$packages.gz"
     rm "$www/unsigned/dists/$c/InRelease" "$www/unsigned/dists/$c/Release.gpg"
 done
 install -d -m 700 "$tmp/otherkey"
@@ -127,7 +131,8 @@ for r in "$@"; do
     cp "$www/repo/kurvan.asc" "$www/repo/kurvan-$c.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
     # The hooks run in order: the PC's checks in the root, the newer version
     # published from the machine (and copied in again for file:), the upgrade.
-    set -- --customize-hook="copy-in $tmp/pc /root"
+    # The root's host name resolves, as on a PC, so that sudo need not warn.
+    set -- --customize-hook="echo \"127.0.1.1 \$(hostname)\" >>\"\$1/etc/hosts\"" --customize-hook="copy-in $tmp/pc /root"
     [ $mode = http ] || set -- "$@" --customize-hook="mkdir -p \"\$1$www\"" --customize-hook="copy-in $www/repo $www"
     set -- "$@" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh refuse $c $url $(readlink /proc/self/ns/net)" \
@@ -138,7 +143,8 @@ for r in "$@"; do
     log=$out/$c.log
     rc=0
     timeout 900 mmdebstrap --quiet --mode=unshare --variant=minbase --include=sudo "$@" "$c" /dev/null >"$log" 2>&1 || rc=$?
-    sed -n '/^# /,$p' "$log" | grep -Ev '^(Get|Hit|Ign|Selecting|Preparing|Unpacking|Setting up|Processing) |^\(Reading database' || true
+    # apt's messages, less the packages' download and unpacking.
+    sed -n '/^# /,$p' "$log" | grep -Ev '^(Get|Hit|Ign):|^(Selecting|Preparing|Unpacking|Setting up|Processing) |^\(Reading database|^debconf|^invoke-rc.d|^WARNING: apt does not|^$' || true
     [ $rc = 0 ] || { tail -n 30 "$log" >&2; fail "$c: see $log"; }
     echo "$c: passed; apt's whole output in $log"
     [ $mode = http ] && mode=file || mode=http
