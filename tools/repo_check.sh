@@ -40,7 +40,9 @@ www=$tmp/www
 server=
 cleanup() {
     [ -z "$server" ] || kill "$server" 2>/dev/null || true
-    [ ! -d "$tmp/otherkey" ] || GNUPGHOME=$tmp/otherkey gpgconf --kill gpg-agent 2>/dev/null || true
+    for home in "$tmp/labkey/gnupg" "$tmp/otherkey"; do
+        [ ! -d "$home" ] || GNUPGHOME=$home gpgconf --kill gpg-agent 2>/dev/null || true
+    done
     rm -rf "$tmp"
 }
 trap cleanup EXIT
