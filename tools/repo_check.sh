@@ -56,7 +56,8 @@ for r in "$@"; do
 done
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 url=http://127.0.0.1:$port
-publish() { sh "$root/tools/repo.sh" --dir "$www/repo" --key-dir "$tmp/labkey" "$@"; }
+releases=$root/build/releases
+publish() { sh "$root/tools/repo.sh" --dir "$www/repo" --from "$releases" --key-dir "$tmp/labkey" "$@"; }
 
 say "the repository, signed with a key made for it"
 # shellcheck disable=SC2086
@@ -68,7 +69,7 @@ GNUPGHOME=$tmp/showhome gpg --batch --with-colons --show-keys "$www/repo/kurvan.
 grep -q '^pub:' "$tmp/keys" || fail "kurvan.asc holds no public key"
 ! grep -q '^sec' "$tmp/keys" || fail "kurvan.asc holds a private key"
 # shellcheck disable=SC2086
-if sh "$root/tools/repo.sh" --dir "$tmp/refused" --key-dir "$root/build/repo-key" $specs >"$tmp/refused.log" 2>&1; then
+if sh "$root/tools/repo.sh" --dir "$tmp/refused" --from "$releases" --key-dir "$root/build/repo-key" $specs >"$tmp/refused.log" 2>&1; then
     fail "repo.sh accepted a key folder inside the checkout"
 fi
 grep 'inside the checkout' "$tmp/refused.log"
@@ -90,7 +91,7 @@ install -d -m 700 "$tmp/otherkey"
 GNUPGHOME=$tmp/otherkey gpg --batch --quiet --passphrase '' --quick-gen-key "Someone else" ed25519 sign never 2>/dev/null
 other=$(GNUPGHOME=$tmp/otherkey gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 # shellcheck disable=SC2086
-GNUPGHOME=$tmp/otherkey sh "$root/tools/repo.sh" --dir "$www/otherkey" --key "$other" $specs >/dev/null
+GNUPGHOME=$tmp/otherkey sh "$root/tools/repo.sh" --dir "$www/otherkey" --from "$releases" --key "$other" $specs >/dev/null
 
 say "serving $www on $url"
 timeout 1800 python3 -m http.server --bind 127.0.0.1 --directory "$www" "$port" >"$tmp/http.log" 2>&1 &
@@ -109,7 +110,7 @@ EOF
 say "newer versions, made from the packages by raising their version"
 for r in "$@"; do
     c=${r%%:*}
-    deb=$(ls "$root"/build/releases/"$c"/"$arch"/build1/kurvan_*_"$arch".deb)
+    deb=$(ls "$releases"/"$c"/"$arch"/build1/kurvan_*_"$arch".deb)
     version=$(dpkg-deb -f "$deb" Version)+repotest1
     rm -rf "$tmp/unpacked"
     dpkg-deb -R "$deb" "$tmp/unpacked"
@@ -121,7 +122,7 @@ done
 mode=http
 for r in "$@"; do
     c=${r%%:*}
-    deb=$(ls "$root"/build/releases/"$c"/"$arch"/build1/kurvan_*_"$arch".deb)
+    deb=$(ls "$releases"/"$c"/"$arch"/build1/kurvan_*_"$arch".deb)
     version=$(dpkg-deb -f "$deb" Version)
     uri=$url/repo
     [ $mode = http ] || uri=file:$www/repo
