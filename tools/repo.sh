@@ -6,7 +6,8 @@
 # that names the key with Signed-By.
 #
 # Each release:architecture package is taken from FROM/<codename>/<arch>/build1/
-# where a build or a check left it, and otherwise built there by
+# where a build or a check left it, and otherwise (or where the package there is
+# older than the checkout's debian/changelog) built there by
 # tools/build_package.sh. Running again adds the packages that are new and
 # leaves alone what the repository already holds; a suite keeps the newest
 # version of each architecture's package. Only kurvan_*.deb is published, not the
@@ -114,6 +115,7 @@ done
 mv "$dir/conf/distributions.new" "$dir/conf/distributions"
 printf 'basedir %s\n' "$dir" >"$dir/conf/options"
 
+version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 published=
 for spec in "$@"; do
     codename=${spec%%:*} rest=${spec#*:}
@@ -122,17 +124,22 @@ for spec in "$@"; do
     for arch in $(echo "$arches" | tr , ' '); do
         [ -z "$only_arches" ] || contains "$only_arches" "$arch" || continue
         build=$from/$codename/$arch/build1
-        if ! ls "$build"/kurvan_*_"$arch".deb >/dev/null 2>&1; then
+        # A package there of an older version than the checkout's is built anew.
+        current=no
+        for deb in "$build"/kurvan_*_"$arch".deb; do
+            [ -f "$deb" ] && dpkg --compare-versions "$(dpkg-deb -f "$deb" Version)" ge "$version+$suffix" && current=yes
+        done
+        if [ $current = no ]; then
             [ -f "$root/tools/build_package.sh" ] \
-                || fail "no package in $build and no tools/build_package.sh to build it with"
+                || fail "no kurvan $version+$suffix (or newer) in $build, and no tools/build_package.sh to build it with"
             echo "Building kurvan for $codename $arch"
             sh "$root/tools/build_package.sh" "$from" "$codename" "$suffix" "$arch" \
                 || fail "tools/build_package.sh $from $codename $suffix $arch failed"
         fi
         for deb in "$build"/kurvan_*_"$arch".deb; do
             [ -f "$deb" ] || fail "tools/build_package.sh left no kurvan_*_$arch.deb in $build"
-            version=$(dpkg-deb -f "$deb" Version)
-            case $version in *+"$suffix"|*+"$suffix"+*) ;; *) fail "$deb: version $version is not one of $codename ($suffix)" ;; esac
+            v=$(dpkg-deb -f "$deb" Version)
+            case $v in *+"$suffix"|*+"$suffix"+*) ;; *) fail "$deb: version $v is not one of $codename ($suffix)" ;; esac
             [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not built for $arch"
             reprepro --silent -b "$dir" --export=silent-never includedeb "$codename" "$deb"
             published="$published $codename/$arch"
