@@ -67,6 +67,7 @@ own_key=no
 if [ -z "$key" ]; then
     own_key=yes
     inside "$key_dir" "$root" && fail "the key folder $key_dir lies inside the checkout $root: choose one outside it (REPO_KEY_DIR=...)"
+    inside "$key_dir" "$dir" && fail "the key folder $key_dir lies inside the published folder $dir: choose one outside it (REPO_KEY_DIR=...)"
     export GNUPGHOME="$(realpath -m "$key_dir")/gnupg"
     # reprepro's signing starts gpg-agent in that home; it ends with this script.
     trap 'gpgconf --kill gpg-agent 2>/dev/null || true' EXIT
