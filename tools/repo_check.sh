@@ -72,7 +72,7 @@ grep -q '^pub:' "$tmp/keys" || fail "kurvan.asc holds no public key"
 if sh "$root/tools/repo.sh" --dir "$tmp/refused" --from "$releases" --key-dir "$root/build/repo-key" $specs >"$tmp/refused.log" 2>&1; then
     fail "repo.sh accepted a key folder inside the checkout"
 fi
-grep 'inside the checkout' "$tmp/refused.log"
+grep 'inside the checkout' "$tmp/refused.log" || { cat "$tmp/refused.log" >&2; fail "repo.sh failed otherwise"; }
 [ ! -e "$root/build/repo-key" ] || fail "repo.sh made a key folder inside the checkout"
 
 say "three bad copies: tampered, otherkey, unsigned"
