@@ -35,21 +35,23 @@ refuse)
     sudo install -d -m 0755 /etc/apt/keyrings
     sudo cp kurvan.asc /etc/apt/keyrings/kurvan.asc
     # NAME PATTERN: apt update fails with an error that matches PATTERN, and kurvan cannot be installed.
+    # apt 3 (Debian 13) writes "Error:" and "Warning:" where apt 2 writes "E:" and "W:".
     refused() {
         sed "s#^URIs: .*#URIs: $url/$1#" "kurvan-$codename.sources" >/etc/apt/sources.list.d/kurvan.sources
         show "$1: sudo apt update"
         rc=0
         sudo apt update >"$1.log" 2>&1 || rc=$?
-        grep -E '^(E|W|Err):' "$1.log" || true
-        [ $rc != 0 ] || fail "$1: apt update succeeded"
-        grep -q '^E: ' "$1.log" || fail "$1: apt update gave no error"
-        grep -Eq "$2" "$1.log" || fail "$1: apt update's output does not match '$2'"
+        grep -E '^(E|Error|W|Warning|Err):' "$1.log" || true
+        no() { cat "$2" >&2; fail "$1: $3"; }
+        [ $rc != 0 ] || no "$1" "$1.log" "apt update succeeded"
+        grep -Eq '^(E|Error): ' "$1.log" || no "$1" "$1.log" "apt update gave no error"
+        grep -Eq "$2" "$1.log" || no "$1" "$1.log" "apt update's output does not match '$2'"
         show "$1: sudo apt install kurvan"
         rc=0
         sudo apt install -y kurvan >"$1-install.log" 2>&1 || rc=$?
-        grep '^E: ' "$1-install.log" || true
-        [ $rc != 0 ] || fail "$1: apt install kurvan succeeded"
-        grep -q 'Unable to locate package kurvan' "$1-install.log" || fail "$1: apt install failed otherwise"
+        grep -E '^(E|Error): ' "$1-install.log" || true
+        [ $rc != 0 ] || no "$1" "$1-install.log" "apt install kurvan succeeded"
+        grep -q 'Unable to locate package kurvan' "$1-install.log" || no "$1" "$1-install.log" "apt install failed otherwise"
         ! dpkg-query -W kurvan >/dev/null 2>&1 || fail "$1: kurvan got installed"
         sudo rm /etc/apt/sources.list.d/kurvan.sources
     }
