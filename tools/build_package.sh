@@ -26,7 +26,7 @@ fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
 if ! grep -q '^root:' /etc/subuid || ! grep -q '^root:' /etc/subgid; then
     usermod --add-subuids 100000-165535 --add-subgids 100000-165535 root
 fi
-arch-test -n "$arch" >/dev/null 2>&1 || fail "this machine cannot run $arch programs: run make emulation first"
+arch-test "$arch" >/dev/null 2>&1 || fail "this machine cannot run $arch programs: run make emulation first"
 
 tarball=$out/buildd.tar
 if [ ! -s "$tarball" ]; then
