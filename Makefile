@@ -12,6 +12,19 @@
 #               a second time to compare (tools/release_check.sh); then, for each release
 #               other than this machine's, run make test from a fresh clone in a bare
 #               root of it (tools/bare_root_test.sh)
+#   make emulation
+#               set up qemu-user and its binfmt handlers, so that this machine runs
+#               the programs of every architecture in ARCHES_<codename> (tools/emulation.sh)
+#   make debian-builds
+#               the packages of CI_BUILDS (Debian 12 on i386 and arm64), each built with
+#               its tests and lintian in a clean root of its architecture
+#               (tools/build_package.sh)
+#   make debian-architectures
+#               for each release and each architecture other than this machine's: the
+#               whole check of tools/release_check.sh in roots of that architecture
+#   make package ARCH=arm64 [RELEASE=bookworm]
+#               one release's package for one architecture, built on this PC in a clean
+#               root of that architecture: build/releases/<codename>/<arch>/build1/
 #   make repo   publish every release's and architecture's package into one signed apt
 #               repository (tools/repo.sh), REPO_DIR (build/repo); the packages are taken
 #               from build/releases where a check built them, else built there. A subset:
@@ -51,7 +64,20 @@ RELEASES := bookworm:deb12 trixie:deb13
 # The architectures each release's package is built for.
 ARCHES_bookworm := amd64 i386 arm64 armhf
 ARCHES_trixie := amd64 arm64 armhf
+# Where each release finds a qemu-user that starts Qt's processes (8.0 or later):
+# Debian 12's own is 7.2.
+QEMU_SUITE_bookworm := bookworm-backports
+QEMU_SUITE_trixie := trixie
 RELEASE_PACKAGES := sbuild mmdebstrap uidmap autopkgtest piuparts blhc arch-test
+
+# Every package, as codename:suffix:arch.
+PACKAGE_LIST := $(foreach r,$(RELEASES),$(foreach a,$(ARCHES_$(firstword $(subst :, ,$(r)))),$(r):$(a)))
+# The foreign packages CI builds with their tests on every submission: the old
+# PC's i386 and the Raspberry Pi's arm64, both Debian 12.
+CI_BUILDS := $(filter bookworm:%:i386 bookworm:%:arm64,$(PACKAGE_LIST))
+HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+HOST_CODENAME := $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
+ALL_ARCHES := $(sort $(foreach r,$(RELEASES),$(ARCHES_$(firstword $(subst :, ,$(r))))))
 
 # make repo: reprepro keeps the repository, gnupg signs it.
 REPO_PACKAGES := reprepro gnupg
@@ -82,7 +108,8 @@ FUZZ_RUN     := QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/tests/fuzz/fuzz_zel -max_l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test fuzz bench deb debian-releases repo repo-check mutate setup build clean
+.PHONY: run test fuzz bench deb debian-releases emulation debian-builds debian-architectures package \
+        repo repo-check mutate setup build clean
 
 # Installs only what is missing, so a set-up machine asks for nothing: the
 # PACKAGES, and debian/control's Build-Depends for SETUP_PROFILES.
@@ -161,13 +188,40 @@ DEB_PROFILES = $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),nocheck)
 # Each release in a clean root of its own; needs no package of the build itself.
 debian-releases:
 	$(MAKE) setup PACKAGES="$(RELEASE_PACKAGES)"
-	for r in $(RELEASES); do sh tools/release_check.sh build/releases $${r%%:*} $${r#*:} || exit 1; done
+	for r in $(RELEASES); do sh tools/release_check.sh build/releases $${r%%:*} $${r#*:} $(HOST_ARCH) || exit 1; done
 	. /etc/os-release; for r in $(RELEASES); do \
 	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || sh tools/bare_root_test.sh build/releases $${r%%:*} || exit 1; \
 	done
 
-# Builds what is missing with the release tools, so it installs them too.
-repo:
+# qemu-user from the host release's suite, with a handler for each foreign architecture.
+emulation:
+	$(MAKE) setup PACKAGES="$(RELEASE_PACKAGES)"
+	$(SUDO) sh tools/emulation.sh $(QEMU_SUITE_$(HOST_CODENAME)) $(filter-out $(HOST_ARCH),$(ALL_ARCHES))
+
+# Each package as codename:suffix:arch in $$p.
+debian-builds: emulation
+	for p in $(CI_BUILDS); do \
+	  a=$${p##*:}; r=$${p%:*}; \
+	  sh tools/build_package.sh build/releases $${r%%:*} $${r#*:} $$a --run-lintian || exit 1; \
+	done
+
+debian-architectures: emulation
+	for p in $(filter-out %:$(HOST_ARCH),$(PACKAGE_LIST)); do \
+	  a=$${p##*:}; r=$${p%:*}; \
+	  sh tools/release_check.sh build/releases $${r%%:*} $${r#*:} $$a || exit 1; \
+	done
+
+# One package for another PC: ARCH, and RELEASE (this machine's by default).
+RELEASE ?= $(HOST_CODENAME)
+package: emulation
+	@p="$(filter $(RELEASE):%:$(ARCH),$(PACKAGE_LIST))"; \
+	[ -n "$$p" ] || { echo "no package for RELEASE=$(RELEASE) ARCH=$(ARCH); there are: $(PACKAGE_LIST)" >&2; exit 2; }; \
+	r=$${p%:*}; sh tools/build_package.sh build/releases $${r%%:*} $${r#*:} $(ARCH) --run-lintian
+
+# Builds what is missing with the release tools, so it installs them too, and
+# sets up emulation where it publishes another architecture than this machine's.
+REPO_FOREIGN = $(filter-out $(HOST_ARCH),$(or $(REPO_ARCHES),$(ALL_ARCHES)))
+repo: $(if $(REPO_FOREIGN),emulation)
 	$(MAKE) setup PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES)"
 	sh tools/repo.sh --dir $(REPO_DIR) --from build/releases \
 	  $(if $(REPO_RELEASES),--only-releases "$(REPO_RELEASES)") $(if $(REPO_ARCHES),--only-arches "$(REPO_ARCHES)") \

@@ -14,6 +14,16 @@ static_assert(std::numeric_limits<float>::is_iec559, "IEEE 754 floats are requir
 
 std::fstream dataStream;
 
+// The value rounded to single precision here and now. SSE and ARM round every float
+// operation, but the x87 unit of 32-bit x86 keeps intermediate results in extended
+// precision until they are stored, and GCC 12 offers no standard rounding for C++;
+// a store through volatile makes i386 smooth to the same bits as amd64.
+static float einfacheGenauigkeit(float wert)
+{
+    volatile float gespeichert = wert;
+    return gespeichert;
+}
+
 int truncateToInt(double wert)
 {
     if (std::isnan(wert))
@@ -121,21 +131,28 @@ void smoothSpectrum(SpektrumDaten *spektrum)
     const int a = static_cast<int>(9 * summeLinks / 50);
     const int b = static_cast<int>(9 * summeRechts / 50);
 
+    // Single precision throughout: the quotient and the offset are each rounded to float
+    // before they are added, and so is their sum.
+    const float offsetLinks = einfacheGenauigkeit(static_cast<float>(a));
+    const float offsetRechts = einfacheGenauigkeit(static_cast<float>(b));
     // Left before right for each k: where the edges overlap a sample is treated twice.
     for (int k = 1; k <= 4; ++k) {
-        y[k] = y[k] / 10 + a;
-        y[n - k] = y[n - k] / 10 + b;
+        y[k] = einfacheGenauigkeit(einfacheGenauigkeit(y[k] / 10) + offsetLinks);
+        y[n - k] = einfacheGenauigkeit(einfacheGenauigkeit(y[n - k] / 10) + offsetRechts);
     }
 
     if (n - 5 <= 5)
         return;
-    // In place, left to right: each result feeds the next five windows.
+    // In place, left to right: each result feeds the next five windows. The sum is taken in
+    // the machine's long double: x87's 64-bit significand on amd64 and i386 alike, binary128
+    // on arm64, plain double on armhf; docs/numerics.md says where that shows.
     for (int i = 5; i <= n - 6; ++i) {
         using LD = long double;
         const LD summe = ((4 * (LD(y[i + 1]) + y[i - 1]) + 6 * LD(y[i]))
                           + 2 * (((LD(y[i - 3]) + y[i - 2]) + y[i + 2]) + y[i + 3]))
                          + (((LD(y[i - 5]) + y[i - 4]) + y[i + 4]) + y[i + 5]);
-        y[i] = static_cast<float>(summe / 26);
+        // Rounded once more through memory, so that x87 feeds the next window the stored float.
+        y[i] = einfacheGenauigkeit(static_cast<float>(summe / 26));
     }
 }
 

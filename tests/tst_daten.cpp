@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -158,11 +159,26 @@ private:
 
 using LD = long double;
 
+// The expected values below are worked out in IEEE single precision, each operation rounded
+// to float, as on amd64 and ARM. The x87 unit of 32-bit x86 would keep a float expression in
+// extended precision until it is stored; a store through volatile rounds it there too.
+float alsFloat(float wert)
+{
+    volatile float gespeichert = wert;
+    return gespeichert;
+}
+
+// One edge-treated sample: y / 10 + A in single precision.
+float kante(float y, int a)
+{
+    return alsFloat(alsFloat(y / 10) + alsFloat(float(a)));
+}
+
 // Smoothing a constant c whose edge treatment adds A: the edges hold c / 10 + A, and sample 5
 // its lowered left neighbours; samples 6 to 14 are only known to lie between bounds (NaN).
 QList<float> constantWithEdge(float c, int a)
 {
-    const float kante = c / 10 + a;
+    const float kante = ::kante(c, a);
     QList<float> e(21, NAN);
     e[0] = e[15] = e[20] = c;
     for (int k = 1; k <= 4; ++k)
@@ -184,8 +200,8 @@ QList<float> ramp(int n)
 // The ramp 0 to 11 smoothed: both edges treated, sample 5 from the main filter.
 QList<float> smoothedRampEleven()
 {
-    QList<float> e{0, 1.0f / 10 + 1, 2.0f / 10 + 1, 3.0f / 10 + 1, 4.0f / 10 + 1, 5,
-                   6, 7.0f / 10 + 8, 8.0f / 10 + 8, 9.0f / 10 + 8, 10.0f / 10 + 8, 11};
+    QList<float> e{0, kante(1, 1), kante(2, 1), kante(3, 1), kante(4, 1), 5,
+                   6, kante(7, 8), kante(8, 8), kante(9, 8), kante(10, 8), 11};
     const LD summe = ((4 * (LD(e[6]) + e[4]) + 6 * LD(e[5])) + 2 * (((LD(e[2]) + e[3]) + e[7]) + e[8]))
                      + (((LD(e[0]) + e[1]) + e[9]) + e[10]);
     e[5] = float(summe / 26);
@@ -204,11 +220,11 @@ std::vector<float> smoothedByHand(std::vector<float> y)
         links += static_cast<long long>(y[size_t(k)]);
         rechts += static_cast<long long>(y[size_t(n - k)]);
     }
-    const float a = float(9 * links / 50);
-    const float b = float(9 * rechts / 50);
+    const int a = int(9 * links / 50);
+    const int b = int(9 * rechts / 50);
     for (int k = 1; k < 5; ++k) {
-        y[size_t(k)] = y[size_t(k)] / 10 + a;
-        y[size_t(n - k)] = y[size_t(n - k)] / 10 + b;
+        y[size_t(k)] = kante(y[size_t(k)], a);
+        y[size_t(n - k)] = kante(y[size_t(n - k)], b);
     }
     const int gewicht[11] = {1, 1, 2, 2, 4, 6, 4, 2, 2, 1, 1};
     for (int i = 5; i + 6 <= n; ++i) {
@@ -264,6 +280,8 @@ private slots:
     void smoothExtremeEdges();
     void smoothBeyondCapacity_data();
     void smoothBeyondCapacity();
+    void smoothRealisticSpectra_data();
+    void smoothRealisticSpectra();
     void placeholdersChangeNothing();
 };
 
@@ -653,8 +671,8 @@ void tst_Daten::smooth_data()
 
     QTest::newRow("ramp, N = 10")
         << ramp(10)
-        << QList<float>{0, 1.0f / 10 + 1, 2.0f / 10 + 1, 3.0f / 10 + 1, 4.0f / 10 + 1, 5,
-                        6.0f / 10 + 7, 7.0f / 10 + 7, 8.0f / 10 + 7, 9.0f / 10 + 7, 10}
+        << QList<float>{0, kante(1, 1), kante(2, 1), kante(3, 1), kante(4, 1), 5,
+                        kante(6, 7), kante(7, 7), kante(8, 7), kante(9, 7), 10}
         << 0.0f << 0.0f;
     QTest::newRow("ramp, N = 11") << ramp(11) << smoothedRampEleven() << 0.0f << 0.0f;
 
@@ -668,47 +686,49 @@ void tst_Daten::smooth_data()
     QTest::newRow("single impulse") << impuls << eImpuls << 0.0f << 26.0f;
 
     // Only sample 5 is compared: its window holds 0, 1, 2, 1, 1, 0, 0, h, -h, 0, 0 after the
-    // edge treatment (A = 1), and the grouping decides what survives of h - h.
-    const auto grossePaare = [](const char *name, float h, long double summe) {
+    // edge treatment (A = 1), so the sum as written is 4 + 2 * ((3 + h) - h) + 1: 11 where
+    // the machine's long double holds 3 beside h = 2^e (e + 2 bits), else 5. long double has
+    // 64 bits on amd64 and i386 (x87), 113 on arm64 (binary128) and 53 on armhf (double).
+    const int stellen = std::numeric_limits<long double>::digits;
+    for (const int exponent : {60, 70, 120}) {
+        const bool behalten = stellen >= exponent + 2;
         QList<float> ein(16, 0.0f);
         ein[2] = 10;
-        ein[7] = h;
-        ein[8] = -h;
+        ein[7] = std::ldexp(1.0f, exponent);
+        ein[8] = -ein[7];
         QList<float> aus(16, 0.0f);
         aus[1] = 1;
         aus[2] = 2;
         aus[3] = aus[4] = 1;
-        aus[5] = float(summe / 26);
+        aus[5] = alsFloat(float((behalten ? 11.0L : 5.0L) / 26));
         for (int i = 6; i <= 9; ++i)
             aus[i] = NAN;
-        QTest::newRow(name) << ein << aus << -float(INFINITY) << float(INFINITY);
-    };
-    // 2^60 + 3 needs 62 bits: kept by long double, lost in double.
-    grossePaare("long double keeps 3 beside 2^60", std::ldexp(1.0f, 60), 11.0L);
-    // 2^70 + 3 is lost even in long double; summing in another order would lose the 11 of the rest too.
-    grossePaare("grouping as written with 2^70", std::ldexp(1.0f, 70), 5.0L);
+        QTest::addRow("3 beside 2^%d, %s in %d-bit long double", exponent, behalten ? "kept" : "lost", stellen)
+            << ein << aus << -float(INFINITY) << float(INFINITY);
+    }
 
-    // 83.99f / 10 + 37 rounds differently in float and in double.
+    // 83.99f / 10 + 37 is 45.3990021 in float, each step rounded; in double or in x87's
+    // extended precision the quotient keeps more bits and the sum rounds to 45.3989983.
     QTest::newRow("edge treatment in single precision")
         << QList<float>{5, 83.99f, 40, 40, 40, 0, 0, 0, 0, 0}
-        << QList<float>{5, 83.99f / 10 + 37, 41, 41, 41, 0, 0, 0, 0, 0} << 0.0f << 0.0f;
+        << QList<float>{5, 45.3990021f, 41, 41, 41, 0, 0, 0, 0, 0} << 0.0f << 0.0f;
 
     // Edge sums of 50 and 11: A or B is exactly 9, or 1.98 truncated to 1, so that a sum or
     // a factor off by one moves it.
     QTest::newRow("edge sums 50 and 11")
         << QList<float>{10, 10, 10, 10, 10, 7, 1, 2, 3, 2, 3}
-        << QList<float>{10, 10, 10, 10, 10, 7, 1.0f / 10 + 1, 2.0f / 10 + 1, 3.0f / 10 + 1, 2.0f / 10 + 1, 3}
+        << QList<float>{10, 10, 10, 10, 10, 7, kante(1, 1), kante(2, 1), kante(3, 1), kante(2, 1), 3}
         << 0.0f << 0.0f;
     QTest::newRow("edge sums 11 and 50")
         << QList<float>{3, 2, 3, 2, 1, 7, 10, 10, 10, 10, 10}
-        << QList<float>{3, 2.0f / 10 + 1, 3.0f / 10 + 1, 2.0f / 10 + 1, 1.0f / 10 + 1, 7, 10, 10, 10, 10, 10}
+        << QList<float>{3, kante(2, 1), kante(3, 1), kante(2, 1), kante(1, 1), 7, 10, 10, 10, 10, 10}
         << 0.0f << 0.0f;
     QTest::newRow("N = 8, overlapping edges")
         << QList<float>{10, 20, 30, 40, 50, 60, 70, 80, 90}
-        << QList<float>{10, 29, 30, 31, 32.0f / 10 + 63, 69, 70, 71, 90} << 0.0f << 0.0f;
+        << QList<float>{10, 29, 30, 31, kante(32, 63), 69, 70, 71, 90} << 0.0f << 0.0f;
     QTest::newRow("N = 4, every sample changes")
         << QList<float>{10, 20, 30, 40, 50}
-        << QList<float>{28, 29.0f / 10 + 27, 30, 31.0f / 10 + 27, 32} << 0.0f << 0.0f;
+        << QList<float>{28, kante(29, 27), 30, kante(31, 27), 32} << 0.0f << 0.0f;
 }
 
 void tst_Daten::smooth()
@@ -823,11 +843,11 @@ void tst_Daten::smoothExtremeEdges_data()
     // The edge sums with one saturated sample and four of 10.
     const int hoch = int(9 * (INT_MAX + 40LL) / 50);
     const int tief = int(9 * (INT_MIN + 40LL) / 50);
-    QTest::newRow("NaN counts as 0") << float(NAN) << 10.0f / 10 + 7 << float(NAN);
-    QTest::newRow("+inf") << float(INFINITY) << 10.0f / 10 + float(hoch) << float(INFINITY);
-    QTest::newRow("-inf") << -float(INFINITY) << 10.0f / 10 + float(tief) << -float(INFINITY);
-    QTest::newRow("1e30 counts as INT_MAX") << 1e30f << 10.0f / 10 + float(hoch) << 0.0f;
-    QTest::newRow("-1e30 counts as INT_MIN") << -1e30f << 10.0f / 10 + float(tief) << 0.0f;
+    QTest::newRow("NaN counts as 0") << float(NAN) << kante(10, 7) << float(NAN);
+    QTest::newRow("+inf") << float(INFINITY) << kante(10, hoch) << float(INFINITY);
+    QTest::newRow("-inf") << -float(INFINITY) << kante(10, tief) << -float(INFINITY);
+    QTest::newRow("1e30 counts as INT_MAX") << 1e30f << kante(10, hoch) << 0.0f;
+    QTest::newRow("-1e30 counts as INT_MIN") << -1e30f << kante(10, tief) << 0.0f;
 }
 
 void tst_Daten::smoothExtremeEdges()
@@ -883,6 +903,97 @@ void tst_Daten::smoothBeyondCapacity()
     QCOMPARE(g->daten.dimX, n);
     for (int i = 0; i < spektrumKapazitaet; ++i)
         VERIFY_SAME_FLOAT(i, g->daten.daten[i], erwartet[size_t(i)]);
+}
+
+// Spectra as they come from the apparatus (tests/spectra/make_spectra.py), read from their
+// files and smoothed three times in a row. Every sample after every pass must have the bits
+// recorded in <name>.smoothed, written on amd64 with KURVAN_WRITE_SMOOTHED=1; amd64, i386 and
+// arm64 agree to the bit. Where long double is only double (armhf) a main-filter sum can be
+// rounded where x87 keeps it exact: there each differing sample is named with its distance
+// in units in the last place, and a few of those are accepted.
+void tst_Daten::smoothRealisticSpectra_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("counts, 200 channels") << "counts_200";
+    QTest::newRow("counts, 3999 channels") << "counts_3999";
+    QTest::newRow("normalised, 11 channels") << "normalised_11";
+    QTest::newRow("normalised, 1000 channels") << "normalised_1000";
+    QTest::newRow("background subtracted, 50 channels") << "background_50";
+    QTest::newRow("background subtracted, 2047 channels") << "background_2047";
+}
+
+void tst_Daten::smoothRealisticSpectra()
+{
+    QFETCH(QString, name);
+    constexpr int durchgaenge = 3;
+    constexpr long long erlaubteUlp = 4;
+    const bool bitgenau = std::numeric_limits<long double>::digits >= 64;
+
+    const QString basis = QStringLiteral(KURVAN_SPECTRA_DIR "/") + name;
+    auto d = std::make_unique<SpektrumDaten>();
+    readSpectrumFile(d.get(), QFile::encodeName(basis + ".zel").constData());
+    const int n = d->dimX;
+    QVERIFY2(n >= 11, qPrintable(basis + ".zel has fewer than 11 channels"));
+
+    QList<QByteArray> zeilen(n + 1);
+    std::vector<quint32> bits(size_t(durchgaenge) * size_t(n + 1));
+    for (int p = 0; p < durchgaenge; ++p) {
+        smoothSpectrum(d.get());
+        for (int i = 0; i <= n; ++i) {
+            std::memcpy(&bits[size_t(p) * size_t(n + 1) + size_t(i)], &d->daten[i], sizeof(quint32));
+            zeilen[i] += (p ? " " : "") + QByteArray::number(bits[size_t(p) * size_t(n + 1) + size_t(i)], 16)
+                                              .rightJustified(8, '0');
+        }
+    }
+
+    QFile erwartet(basis + ".smoothed");
+    if (qEnvironmentVariableIsSet("KURVAN_WRITE_SMOOTHED")) {
+        QVERIFY(erwartet.open(QIODevice::WriteOnly));
+        erwartet.write(zeilen.join('\n') + '\n');
+        QSKIP("wrote the expected values");
+    }
+    QVERIFY2(erwartet.open(QIODevice::ReadOnly), qPrintable(erwartet.fileName() + " is missing"));
+    const QList<QByteArray> soll = erwartet.readAll().trimmed().split('\n');
+    QCOMPARE(soll.size(), n + 1);
+
+    // Distance in units in the last place; +0 and -0 are the same.
+    const auto ordnung = [](quint32 b) -> long long {
+        return (b & 0x80000000u) ? -static_cast<long long>(b & 0x7fffffffu) : static_cast<long long>(b);
+    };
+    QByteArrayList abweichungen;
+    long long groesste = 0;
+    for (int i = 0; i <= n; ++i) {
+        const QList<QByteArray> woerter = soll.at(i).split(' ');
+        QCOMPARE(woerter.size(), durchgaenge);
+        for (int p = 0; p < durchgaenge; ++p) {
+            bool ok = false;
+            const quint32 s = woerter.at(p).toUInt(&ok, 16);
+            QVERIFY(ok);
+            const quint32 ist = bits[size_t(p) * size_t(n + 1) + size_t(i)];
+            if (ist == s)
+                continue;
+            float istWert;
+            float sollWert;
+            std::memcpy(&istWert, &ist, sizeof ist);
+            std::memcpy(&sollWert, &s, sizeof s);
+            const long long ulp = std::llabs(ordnung(ist) - ordnung(s));
+            groesste = std::max(groesste, ulp);
+            abweichungen << "pass " + QByteArray::number(p + 1) + ", " + mismatch(label(i), istWert, sollWert)
+                                + " (" + QByteArray::number(ulp) + " ulp)";
+        }
+    }
+    if (bitgenau) {
+        QVERIFY2(abweichungen.isEmpty(), (QByteArray::number(abweichungen.size()) + " samples differ, first: "
+                                          + abweichungen.mid(0, 5).join("; "))
+                                             .constData());
+    } else {
+        for (const QByteArray &a : std::as_const(abweichungen))
+            qInfo("%s: %s", qPrintable(name), a.constData());
+        qInfo("%s: %lld of %d samples differ from the extended-precision result, by at most %lld ulp",
+              qPrintable(name), static_cast<long long>(abweichungen.size()), durchgaenge * (n + 1), groesste);
+        QVERIFY2(groesste <= erlaubteUlp, "a sample differs by more than a few units in the last place");
+    }
 }
 
 void tst_Daten::placeholdersChangeNothing()

@@ -1,0 +1,62 @@
+#!/bin/sh
+# Builds Kurvan's package for one Debian release and architecture as Debian's
+# buildds do: sbuild builds the release's source package (tools/deb_source.sh)
+# in a clean root of that release and architecture that holds only
+# build-essential, installs just the declared Build-Depends and runs the tests.
+# A foreign architecture's root runs under qemu-user (make emulation sets it
+# up); i386 runs natively on amd64.
+#
+# The root is made once by mmdebstrap as OUTDIR/CODENAME/ARCH/buildd.tar and
+# kept for further builds; delete it to start from the archive's state again.
+# The package lands in OUTDIR/CODENAME/ARCH/build1/ (BUILD=build2 for another
+# folder), with the build log beside it.
+#
+# Usage: build_package.sh OUTDIR CODENAME SUFFIX ARCH [SBUILD OPTIONS]
+#        (e.g. build/releases bookworm deb12 arm64)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+[ $# -ge 4 ] || { echo "usage: $0 OUTDIR CODENAME SUFFIX ARCH [SBUILD OPTIONS]" >&2; exit 2; }
+mkdir -p "$1/$2/$4"
+out=$(cd "$1/$2/$4" && pwd)
+codename=$2 suffix=$3 arch=$4
+shift 4
+fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
+
+# mmdebstrap and sbuild run the roots in a user namespace, which needs a range
+# of subordinate ids; Debian gives each new user one, and root gets one here.
+me=$(id -un)
+if ! grep -q "^$me:" /etc/subuid || ! grep -q "^$me:" /etc/subgid; then
+    [ "$(id -u)" = 0 ] || fail "$me has no subordinate ids: sudo usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $me"
+    usermod --add-subuids 100000-165535 --add-subgids 100000-165535 root
+fi
+arch-test "$arch" >/dev/null 2>&1 || fail "this machine cannot run $arch programs: run make emulation first"
+
+tarball=$out/buildd.tar
+if [ ! -s "$tarball" ]; then
+    echo "clean $codename $arch root with build-essential: $tarball"
+    mmdebstrap --quiet --mode=unshare --variant=buildd --architectures="$arch" --skip=output/mknod \
+        "$codename" "$out/buildd.new.tar"
+    mv "$out/buildd.new.tar" "$tarball"
+fi
+
+sh "$root/tools/deb_source.sh" "$out/source" "$codename" "$suffix" >/dev/null
+dsc=$(ls "$out"/source/kurvan_*+"$suffix".dsc)
+
+# lintian of the release runs in the build's root and fails the build when it fails.
+config=$out/sbuildrc
+cat >"$config" <<'CONF'
+$lintian_opts = ['--fail-on', 'error,warning', '--display-info'];
+$lintian_require_success = 1;
+1;
+CONF
+
+dir=$out/${BUILD:-build1}
+rm -rf "$dir"
+mkdir -p "$dir"
+start=$(date +%s)
+# The build path is fixed, as on Debian's reproducibility builders.
+(cd "$dir" && SBUILD_CONFIG=$config sbuild --chroot-mode=unshare --chroot="$tarball" --dist="$codename" \
+    --arch="$arch" --arch-any --no-arch-all --build-path=/build/reproducible-path --no-source-only-changes \
+    --no-apt-upgrade --no-apt-distupgrade --no-run-piuparts --no-run-autopkgtest "$@" "$dsc") \
+    || fail "sbuild failed: see the log in $dir"
+echo "built in $(($(date +%s) - start)) s: $(cd "$dir" && ls kurvan_*.deb)"
