@@ -91,7 +91,7 @@ REPO_ARCHES   :=
 comma := ,
 empty :=
 space := $(empty) $(empty)
-REPO_SPECS = $(foreach r,$(RELEASES),$(r):$(subst $(space),$(comma),$(strip $(ARCHES_$(firstword $(subst :, ,$(r)))))))
+REPO_RELEASE_ARCHES = $(foreach r,$(RELEASES),$(r):$(subst $(space),$(comma),$(strip $(ARCHES_$(firstword $(subst :, ,$(r)))))))
 
 RELEASE_DIR := build/release
 TEST_DIR    := build/sanitize
@@ -226,7 +226,7 @@ repo: $(if $(REPO_FOREIGN),emulation)
 	sh tools/repo.sh --dir $(REPO_DIR) --from build/releases \
 	  $(if $(REPO_RELEASES),--only-releases "$(REPO_RELEASES)") $(if $(REPO_ARCHES),--only-arches "$(REPO_ARCHES)") \
 	  $(if $(REPO_KEY),--key $(REPO_KEY)) $(if $(REPO_KEY_DIR),--key-dir $(REPO_KEY_DIR)) \
-	  $(if $(REPO_URI),--uri $(REPO_URI)) $(REPO_SPECS)
+	  $(if $(REPO_URI),--uri $(REPO_URI)) $(REPO_RELEASE_ARCHES)
 
 # This machine's architecture of each release, in fresh roots; python3 serves the repository.
 repo-check:

@@ -86,7 +86,7 @@ if [ $own_key = yes ]; then
         key=$(cat "$key_dir/fingerprint")
         cat <<EOF
 Made the repository's signing key $key
-in $key_dir (its private part in $GNUPGHOME, without a passphrase).
+in $key_dir (its private key in $GNUPGHOME, without a passphrase).
 Keep a copy of it somewhere safe, e.g. on a USB stick kept locked away:
     GNUPGHOME=$GNUPGHOME gpg --export-secret-keys --armor $key >kurvan-repo-key.asc
 Every later version must be signed with this same key; with a new key every PC
@@ -100,8 +100,8 @@ gpg --batch --list-secret-keys "$key" >/dev/null 2>&1 || fail "no private key $k
 # reprepro's configuration is written anew each run from the releases given.
 mkdir -p "$dir/conf"
 : >"$dir/conf/distributions.new"
-for spec in "$@"; do
-    codename=${spec%%:*} arches=${spec##*:}
+for entry in "$@"; do
+    codename=${entry%%:*} arches=${entry##*:}
     cat >>"$dir/conf/distributions.new" <<EOF
 Origin: Kurvan
 Label: Kurvan
@@ -118,8 +118,8 @@ printf 'basedir %s\n' "$dir" >"$dir/conf/options"
 
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 published=
-for spec in "$@"; do
-    codename=${spec%%:*} rest=${spec#*:}
+for entry in "$@"; do
+    codename=${entry%%:*} rest=${entry#*:}
     suffix=${rest%%:*} arches=${rest#*:}
     [ -z "$only_releases" ] || contains "$only_releases" "$codename" || continue
     for arch in $(echo "$arches" | tr , ' '); do
@@ -153,8 +153,8 @@ done
 reprepro --silent -b "$dir" export
 gpg --batch --armor --export "$key" >"$dir/kurvan.asc.new"
 mv "$dir/kurvan.asc.new" "$dir/kurvan.asc"
-for spec in "$@"; do
-    codename=${spec%%:*}
+for entry in "$@"; do
+    codename=${entry%%:*}
     cat >"$dir/kurvan-$codename.sources" <<EOF
 Types: deb
 URIs: $uri

@@ -49,9 +49,9 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 start=$(date +%s)
-specs= codenames=
+entries= codenames=
 for r in "$@"; do
-    specs="$specs $r:$arch"
+    entries="$entries $r:$arch"
     codenames="$codenames ${r%%:*}"
 done
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -61,7 +61,7 @@ publish() { sh "$root/tools/repo.sh" --dir "$www/repo" --from "$releases" --key-
 
 say "the repository, signed with a key made for it"
 # shellcheck disable=SC2086
-publish --uri "$url/repo" $specs
+publish --uri "$url/repo" $entries
 grep -rl 'PRIVATE KEY' "$www" && fail "a private key in the published folder"
 # gpg only reads here, in a GnuPG home of the check's own.
 install -d -m 700 "$tmp/showhome"
@@ -69,7 +69,7 @@ GNUPGHOME=$tmp/showhome gpg --batch --with-colons --show-keys "$www/repo/kurvan.
 grep -q '^pub:' "$tmp/keys" || fail "kurvan.asc holds no public key"
 ! grep -q '^sec' "$tmp/keys" || fail "kurvan.asc holds a private key"
 # shellcheck disable=SC2086
-if sh "$root/tools/repo.sh" --dir "$tmp/refused" --from "$releases" --key-dir "$root/build/repo-key" $specs >"$tmp/refused.log" 2>&1; then
+if sh "$root/tools/repo.sh" --dir "$tmp/refused" --from "$releases" --key-dir "$root/build/repo-key" $entries >"$tmp/refused.log" 2>&1; then
     fail "repo.sh accepted a key folder inside the checkout"
 fi
 grep 'inside the checkout' "$tmp/refused.log" || { cat "$tmp/refused.log" >&2; fail "repo.sh failed otherwise"; }
@@ -91,7 +91,7 @@ install -d -m 700 "$tmp/otherkey"
 GNUPGHOME=$tmp/otherkey gpg --batch --quiet --passphrase '' --quick-gen-key "Someone else" ed25519 sign never 2>/dev/null
 other=$(GNUPGHOME=$tmp/otherkey gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 # shellcheck disable=SC2086
-GNUPGHOME=$tmp/otherkey sh "$root/tools/repo.sh" --dir "$www/otherkey" --from "$releases" --key "$other" $specs >/dev/null
+GNUPGHOME=$tmp/otherkey sh "$root/tools/repo.sh" --dir "$www/otherkey" --from "$releases" --key "$other" $entries >/dev/null
 
 say "serving $www on $url"
 timeout 1800 python3 -m http.server --bind 127.0.0.1 --directory "$www" "$port" >"$tmp/http.log" 2>&1 &
@@ -128,7 +128,7 @@ for r in "$@"; do
     [ $mode = http ] || uri=file:$www/repo
     say "$c: a fresh root reads the repository at $uri"
     # shellcheck disable=SC2086
-    publish --uri "$uri" $specs >/dev/null
+    publish --uri "$uri" $entries >/dev/null
     rm -rf "$tmp/pc"
     mkdir "$tmp/pc"
     cp "$www/repo/kurvan.asc" "$www/repo/kurvan-$c.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
@@ -140,7 +140,7 @@ for r in "$@"; do
     set -- "$@" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh refuse $c $url $(readlink /proc/self/ns/net)" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh install $c $version" \
-        --customize-hook="sh $root/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $tmp/newer --only-releases $c $specs"
+        --customize-hook="sh $root/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $tmp/newer --only-releases $c $entries"
     [ $mode = http ] || set -- "$@" --customize-hook="copy-in $www/repo $www"
     set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh upgrade $c $version+repotest1"
     log=$out/$c.log
