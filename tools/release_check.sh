@@ -57,7 +57,12 @@ dsc=$(ls "$out"/source/kurvan_*+"$suffix".dsc)
 grep -E '^[0-9]+% tests passed' "$log" || fail "no test results in $log"
 
 say "hardening flags in the build log"
-blhc --all --arch="$arch" "$log" || fail "blhc: flags missing in $log"
+# blhc passes over CMake's query of the compiler's predefined macros (for moc),
+# which compiles nothing, only while it has no -std= flag; CMake 3.31 (Debian 13)
+# gives it one. The same line with the flag is let pass too, and no other.
+blhc --all --arch="$arch" \
+    --ignore-line='/usr/bin/c\+\+ -std=c\+\+17 -dM -E -c /usr/share/cmake-[0-9.]+/Modules/CMakeCXXCompilerABI\.cpp .*' \
+    "$log" || fail "blhc: flags missing in $log"
 echo "blhc: every hardening flag in $log"
 # dpkg-buildflags' optimisation alone: no build type of CMake's adds its own.
 ! grep -E '^/usr/bin/c\+\+ .* -O3 ' "$log" || fail "a compiler call with CMake's -O3"
