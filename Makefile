@@ -70,14 +70,18 @@ QEMU_SUITE_bookworm := bookworm-backports
 QEMU_SUITE_trixie := trixie
 RELEASE_PACKAGES := sbuild mmdebstrap uidmap autopkgtest piuparts blhc arch-test
 
+# The architectures of a RELEASES entry codename:suffix.
+arches_of = $(ARCHES_$(firstword $(subst :, ,$(1))))
 # Every package, as codename:suffix:arch.
-PACKAGE_LIST := $(foreach r,$(RELEASES),$(foreach a,$(ARCHES_$(firstword $(subst :, ,$(r)))),$(r):$(a)))
+PACKAGE_LIST := $(foreach r,$(RELEASES),$(foreach a,$(call arches_of,$(r)),$(r):$(a)))
+# A package's entry as the arguments of the scripts: OUTDIR CODENAME SUFFIX ARCH.
+package_args = build/releases $(subst :, ,$(1))
 # The foreign packages CI builds with their tests on every submission: the old
 # PC's i386 and the Raspberry Pi's arm64, both Debian 12.
 CI_BUILDS := $(filter bookworm:%:i386 bookworm:%:arm64,$(PACKAGE_LIST))
 HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
 HOST_CODENAME := $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
-ALL_ARCHES := $(sort $(foreach r,$(RELEASES),$(ARCHES_$(firstword $(subst :, ,$(r))))))
+ALL_ARCHES := $(sort $(foreach r,$(RELEASES),$(call arches_of,$(r))))
 
 # make repo: reprepro keeps the repository, gnupg signs it.
 REPO_PACKAGES := reprepro gnupg
@@ -91,7 +95,7 @@ REPO_ARCHES   :=
 comma := ,
 empty :=
 space := $(empty) $(empty)
-REPO_RELEASE_ARCHES = $(foreach r,$(RELEASES),$(r):$(subst $(space),$(comma),$(strip $(ARCHES_$(firstword $(subst :, ,$(r)))))))
+REPO_RELEASE_ARCHES = $(foreach r,$(RELEASES),$(r):$(subst $(space),$(comma),$(strip $(call arches_of,$(r)))))
 
 RELEASE_DIR := build/release
 TEST_DIR    := build/sanitize
@@ -198,25 +202,18 @@ emulation:
 	$(MAKE) setup PACKAGES="$(RELEASE_PACKAGES)"
 	$(SUDO) sh tools/emulation.sh $(QEMU_SUITE_$(HOST_CODENAME)) $(filter-out $(HOST_ARCH),$(ALL_ARCHES))
 
-# Each package as codename:suffix:arch in $$p.
 debian-builds: emulation
-	for p in $(CI_BUILDS); do \
-	  a=$${p##*:}; r=$${p%:*}; \
-	  sh tools/build_package.sh build/releases $${r%%:*} $${r#*:} $$a --run-lintian || exit 1; \
-	done
+	$(foreach p,$(CI_BUILDS),sh tools/build_package.sh $(call package_args,$(p)) --run-lintian &&) true
 
 debian-architectures: emulation
-	for p in $(filter-out %:$(HOST_ARCH),$(PACKAGE_LIST)); do \
-	  a=$${p##*:}; r=$${p%:*}; \
-	  sh tools/release_check.sh build/releases $${r%%:*} $${r#*:} $$a || exit 1; \
-	done
+	$(foreach p,$(filter-out %:$(HOST_ARCH),$(PACKAGE_LIST)),sh tools/release_check.sh $(call package_args,$(p)) &&) true
 
 # One package for another PC: ARCH, and RELEASE (this machine's by default).
 RELEASE ?= $(HOST_CODENAME)
+PACKAGE_CHOSEN = $(filter $(RELEASE):%:$(ARCH),$(PACKAGE_LIST))
 package: emulation
-	@p="$(filter $(RELEASE):%:$(ARCH),$(PACKAGE_LIST))"; \
-	[ -n "$$p" ] || { echo "no package for RELEASE=$(RELEASE) ARCH=$(ARCH); there are: $(PACKAGE_LIST)" >&2; exit 2; }; \
-	r=$${p%:*}; sh tools/build_package.sh build/releases $${r%%:*} $${r#*:} $(ARCH) --run-lintian
+	$(if $(PACKAGE_CHOSEN),,@echo "no package for RELEASE=$(RELEASE) ARCH=$(ARCH); there are: $(PACKAGE_LIST)" >&2; exit 2)
+	sh tools/build_package.sh $(call package_args,$(PACKAGE_CHOSEN)) --run-lintian
 
 # Builds what is missing with the release tools, so it installs them too, and
 # sets up emulation where it publishes another architecture than this machine's.

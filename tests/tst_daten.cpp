@@ -936,21 +936,22 @@ void tst_Daten::smoothRealisticSpectra()
     const int n = d->dimX;
     QVERIFY2(n >= 11, qPrintable(basis + ".zel has fewer than 11 channels"));
 
-    QList<QByteArray> zeilen(n + 1);
-    std::vector<quint32> bits(size_t(durchgaenge) * size_t(n + 1));
-    for (int p = 0; p < durchgaenge; ++p) {
+    // bits[p][i]: sample i after pass p + 1.
+    std::vector<std::vector<quint32>> bits(durchgaenge, std::vector<quint32>(size_t(n + 1)));
+    for (auto &durchgang : bits) {
         smoothSpectrum(d.get());
-        for (int i = 0; i <= n; ++i) {
-            std::memcpy(&bits[size_t(p) * size_t(n + 1) + size_t(i)], &d->daten[i], sizeof(quint32));
-            zeilen[i] += (p ? " " : "") + QByteArray::number(bits[size_t(p) * size_t(n + 1) + size_t(i)], 16)
-                                              .rightJustified(8, '0');
-        }
+        std::memcpy(durchgang.data(), d->daten, durchgang.size() * sizeof(quint32));
     }
 
     QFile erwartet(basis + ".smoothed");
     if (qEnvironmentVariableIsSet("KURVAN_WRITE_SMOOTHED")) {
         QVERIFY(erwartet.open(QIODevice::WriteOnly));
-        erwartet.write(zeilen.join('\n') + '\n');
+        for (size_t i = 0; i <= size_t(n); ++i) {
+            QByteArrayList woerter;
+            for (const auto &durchgang : bits)
+                woerter << QByteArray::number(durchgang[i], 16).rightJustified(8, '0');
+            erwartet.write(woerter.join(' ') + '\n');
+        }
         QSKIP("wrote the expected values");
     }
     QVERIFY2(erwartet.open(QIODevice::ReadOnly), qPrintable(erwartet.fileName() + " is missing"));
@@ -970,7 +971,7 @@ void tst_Daten::smoothRealisticSpectra()
             bool ok = false;
             const quint32 s = woerter.at(p).toUInt(&ok, 16);
             QVERIFY(ok);
-            const quint32 ist = bits[size_t(p) * size_t(n + 1) + size_t(i)];
+            const quint32 ist = bits[size_t(p)][size_t(i)];
             if (ist == s)
                 continue;
             float istWert;

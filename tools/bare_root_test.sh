@@ -16,9 +16,7 @@ shift 2
 targets=${*:-test}
 fail() { echo "FAIL ($codename): $*" >&2; exit 1; }
 
-if ! grep -q '^root:' /etc/subuid || ! grep -q '^root:' /etc/subgid; then
-    usermod --add-subuids 100000-165535 --add-subgids 100000-165535 root
-fi
+sh "$root/tools/subids.sh"
 
 clone=$out/clone
 rm -rf "$clone"

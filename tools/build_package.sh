@@ -22,13 +22,7 @@ codename=$2 suffix=$3 arch=$4
 shift 4
 fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
 
-# mmdebstrap and sbuild run the roots in a user namespace, which needs a range
-# of subordinate ids; Debian gives each new user one, and root gets one here.
-me=$(id -un)
-if ! grep -q "^$me:" /etc/subuid || ! grep -q "^$me:" /etc/subgid; then
-    [ "$(id -u)" = 0 ] || fail "$me has no subordinate ids: sudo usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $me"
-    usermod --add-subuids 100000-165535 --add-subgids 100000-165535 root
-fi
+sh "$root/tools/subids.sh"
 arch-test "$arch" >/dev/null 2>&1 || fail "this machine cannot run $arch programs: run make emulation first"
 
 tarball=$out/buildd.tar

@@ -30,7 +30,6 @@ qemu_name() {
     case $1 in
         arm64) echo aarch64 ;;
         armhf | armel) echo arm ;;
-        i386) echo i386 ;;
         ppc64el) echo ppc64le ;;
         *) echo "$1" ;;
     esac

@@ -32,9 +32,7 @@ say() { printf '\n=== %s %s: %s\n' "$codename" "$arch" "$*"; }
 fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
 
 [ "$(id -u)" = 0 ] || fail "run as root: piuparts needs it"
-if ! grep -q '^root:' /etc/subuid || ! grep -q '^root:' /etc/subgid; then
-    usermod --add-subuids 100000-165535 --add-subgids 100000-165535 root
-fi
+sh "$root/tools/subids.sh"
 if [ -z "${REPRODUCE:-}" ]; then
     REPRODUCE=no
     arch-test -n "$arch" >/dev/null 2>&1 && REPRODUCE=yes

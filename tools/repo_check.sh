@@ -31,9 +31,7 @@ fail() { echo "FAIL (repo check): $*" >&2; exit 1; }
 say() { printf '\n=== repo check: %s\n' "$*"; }
 
 [ "$(id -u)" = 0 ] || fail "run as root: mmdebstrap's unshare mode maps root's subordinate ids"
-if ! grep -q '^root:' /etc/subuid || ! grep -q '^root:' /etc/subgid; then
-    usermod --add-subuids 100000-165535 --add-subgids 100000-165535 root
-fi
+sh "$root/tools/subids.sh"
 
 tmp=$(mktemp -d /tmp/kurvan-repo-check.XXXXXX)
 www=$tmp/www
