@@ -1,11 +1,16 @@
 #!/bin/sh
 # Makes the source package of Kurvan for one Debian release in OUTDIR and
-# unpacks it there. On top of debian/changelog it puts an entry that names the
-# release in the version, as backports do: 1.0+deb12 for Debian 12, 1.0+deb13
-# for Debian 13. The two builds are told apart by name, and a PC upgraded from
-# 12 to 13 takes 13's, whose version is the higher. The entry is dated one
-# second after the entry below it, so that it is the newest and the same commit
-# always gives the same packages.
+# unpacks it there. It is made from the commit checked out (git archive), so
+# that it holds exactly the commit's files whatever else lies in the checkout:
+# build folders, a package built in place, files not yet added.
+#
+# On top of debian/changelog it puts an entry that names the release in the
+# version, as backports do: 1.0~deb12 for Debian 12, 1.0~deb13 for Debian 13.
+# The two builds are told apart by name; a PC upgraded from 12 to 13 takes
+# 13's, whose version is the higher; and both sort below 1.0 and below a
+# Debian revision such as 1.0-1, so that a package of Debian's own replaces
+# them. The entry is dated one second after the entry below it, so that it is
+# the newest and the same commit always gives the same packages.
 #
 # Usage: deb_source.sh OUTDIR [CODENAME SUFFIX]
 # Without CODENAME and SUFFIX: the release this machine runs (deb12 on Debian 12,
@@ -13,6 +18,11 @@
 # Prints the path of the unpacked source.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+git -C "$root" rev-parse --verify -q HEAD >/dev/null 2>&1 \
+    || { echo "deb_source.sh: $root is no git checkout; in an unpacked source package, run dpkg-buildpackage there" >&2; exit 1; }
+if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
+    echo "deb_source.sh: note: the package is made from commit $(git -C "$root" rev-parse --short HEAD); the changes not committed are not in it" >&2
+fi
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 if [ $# -ge 3 ]; then
@@ -24,24 +34,28 @@ else
     [ -z "${VERSION_ID:-}" ] || suffix=$(echo "$ID" | sed 's/^debian$/deb/')$VERSION_ID
 fi
 
-field() { dpkg-parsechangelog -l "$root/debian/changelog" -S "$1"; }
-version=$(field Version)
-[ -z "$suffix" ] || version=$version+$suffix
+work=$(mktemp -d "$out/.source.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP
 
-rm -rf "$out/kurvan-$version" "$out/tree"
-# dpkg-source packs the tree as it is, less build folders and version control
-# (debian/source/options); the release's source is made from that.
-(cd "$out" && dpkg-source -q -b "$root" >/dev/null && dpkg-source -q -x "kurvan_$(field Version).dsc" tree >/dev/null)
+# The commit's files with the modes git records (644, or 755 where executable).
+git -C "$root" -c tar.umask=022 archive --format=tar --prefix=tree/ HEAD | tar -x -C "$work"
+tree=$work/tree
+field() { dpkg-parsechangelog -l "$tree/debian/changelog" -S "$1"; }
+version=$(field Version)
+[ -z "$suffix" ] || version=$version~$suffix
+
 if [ -n "$suffix" ]; then
-    entry=$(mktemp)
+    entry=$work/changelog
     printf 'kurvan (%s) %s; urgency=medium\n\n  * Built for %s.\n\n -- %s  %s\n\n' \
         "$version" "$codename" "$codename" "$(field Maintainer)" \
         "$(LC_ALL=C date -u -R -d "@$(($(field Timestamp) + 1))")" >"$entry"
-    cat "$out/tree/debian/changelog" >>"$entry"
-    mv "$entry" "$out/tree/debian/changelog"
-    chmod 644 "$out/tree/debian/changelog"
-    rm -f "$out/kurvan_$(field Version).dsc" "$out/kurvan_$(field Version).tar.xz"
-    (cd "$out" && dpkg-source -q -b tree >/dev/null)
+    cat "$tree/debian/changelog" >>"$entry"
+    mv "$entry" "$tree/debian/changelog"
+    chmod 644 "$tree/debian/changelog"
 fi
-mv "$out/tree" "$out/kurvan-$version"
+rm -rf "$out/kurvan-$version" "$out/kurvan_$version.dsc" "$out/kurvan_$version.tar.xz"
+(cd "$work" && dpkg-source -q -b tree >/dev/null)
+mv "$work/kurvan_$version.dsc" "$work/kurvan_$version.tar.xz" "$out/"
+mv "$tree" "$out/kurvan-$version"
 echo "$out/kurvan-$version"
