@@ -5,7 +5,7 @@
 #   make fuzz   set up clang, fuzz the reader and the view for FUZZ_SECONDS (600)
 #   make bench  set up Google Benchmark, build a release build and print every timing
 #   make deb    set up, build the Debian package of this machine's release with
-#               dpkg-buildpackage: build/deb/kurvan_<version>+deb<release>_<arch>.deb
+#               dpkg-buildpackage: build/deb/kurvan_<version>~deb<release>_<arch>.deb
 #   make debian-releases
 #               for each of RELEASES: build the package in a clean root of that release
 #               with sbuild, check it (lintian, blhc, piuparts, autopkgtest) and build it

@@ -34,7 +34,7 @@ if [ ! -s "$tarball" ]; then
 fi
 
 sh "$root/tools/deb_source.sh" "$out/source" "$codename" "$suffix" >/dev/null
-dsc=$(ls "$out"/source/kurvan_*+"$suffix".dsc)
+dsc=$(ls "$out"/source/kurvan_*~"$suffix".dsc)
 
 # lintian of the release runs in the build's root and fails the build when it fails.
 config=$out/sbuildrc

@@ -128,11 +128,13 @@ for entry in "$@"; do
         # A package there of an older version than the checkout's is built anew.
         current=no
         for deb in "$build"/kurvan_*_"$arch".deb; do
-            [ -f "$deb" ] && dpkg --compare-versions "$(dpkg-deb -f "$deb" Version)" ge "$version+$suffix" && current=yes
+            [ -f "$deb" ] || continue
+            v=$(dpkg-deb -f "$deb" Version)
+            case $v in *~"$suffix"|*~"$suffix"+*) dpkg --compare-versions "$v" ge "$version~$suffix" && current=yes ;; esac
         done
         if [ $current = no ]; then
             [ -f "$root/tools/build_package.sh" ] \
-                || fail "no kurvan $version+$suffix (or newer) in $build, and no tools/build_package.sh to build it with"
+                || fail "no kurvan $version~$suffix (or newer) in $build, and no tools/build_package.sh to build it with"
             echo "Building kurvan for $codename $arch"
             sh "$root/tools/build_package.sh" "$from" "$codename" "$suffix" "$arch" \
                 || fail "tools/build_package.sh $from $codename $suffix $arch failed"
@@ -140,7 +142,7 @@ for entry in "$@"; do
         for deb in "$build"/kurvan_*_"$arch".deb; do
             [ -f "$deb" ] || fail "tools/build_package.sh left no kurvan_*_$arch.deb in $build"
             v=$(dpkg-deb -f "$deb" Version)
-            case $v in *+"$suffix"|*+"$suffix"+*) ;; *) fail "$deb: version $v is not one of $codename ($suffix)" ;; esac
+            case $v in *~"$suffix"|*~"$suffix"+*) ;; *) fail "$deb: version $v is not one of $codename ($suffix)" ;; esac
             [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not built for $arch"
             reprepro --silent -b "$dir" --export=silent-never includedeb "$codename" "$deb"
             published="$published $codename/$arch"
