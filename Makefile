@@ -38,10 +38,12 @@
 #   make mutate mutation testing of src/ against the unit and widget tests (tools/mutate.py)
 
 # The build's own packages are the Build-Depends of debian/control; a build without
-# the tests leaves out those of the nocheck profile. A target names what it needs
-# besides in PACKAGES; the lists below are those.
+# the tests leaves out those of the nocheck profile, which leaves debhelper, CMake
+# and Qt. A target names what it needs besides in PACKAGES; the lists below are
+# those. A target that builds nothing on this machine sets BUILD_DEPS=no.
 PACKAGES :=
 SETUP_PROFILES := nocheck
+BUILD_DEPS := yes
 
 # clang and its sanitizer runtimes for make fuzz and make test's clang run; llvm
 # brings llvm-symbolizer, without which clang's reports name no function, and
@@ -116,14 +118,15 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
         repo repo-check mutate setup build clean
 
 # Installs only what is missing, so a set-up machine asks for nothing: the
-# PACKAGES, and debian/control's Build-Depends for SETUP_PROFILES.
+# PACKAGES, and debian/control's Build-Depends for SETUP_PROFILES (none with
+# BUILD_DEPS=no).
 setup:
 	@missing=""; \
 	for p in dpkg-dev $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
 	done; \
 	profiles="$(if $(strip $(SETUP_PROFILES)),-P $(SETUP_PROFILES))"; \
-	builddeps=met; dpkg-checkbuilddeps $$profiles >/dev/null 2>&1 || builddeps=unmet; \
+	builddeps=met; [ "$(BUILD_DEPS)" = no ] || dpkg-checkbuilddeps $$profiles >/dev/null 2>&1 || builddeps=unmet; \
 	if [ -n "$$missing" ] || [ $$builddeps = unmet ]; then \
 	  $(SUDO) apt-get update -q || exit 1; \
 	fi; \
@@ -147,13 +150,14 @@ run: build
 # in it, since they run right after with sanitizers.
 test:
 	$(MAKE) setup SETUP_PROFILES= PACKAGES="$(TEST_PACKAGES) $(FUZZ_PACKAGES)"
-	DEB_BUILD_OPTIONS=nocheck $(MAKE) deb
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKURVAN_SANITIZE=ON -DKURVAN_DEB_DIR=$(CURDIR)/$(DEB_DIR)
+	DEB_BUILD_OPTIONS="$(strip $(DEB_BUILD_OPTIONS) nocheck)" $(MAKE) deb
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DKURVAN_SANITIZE=ON -DKURVAN_DEB_DIR=$(CURDIR)/$(DEB_DIR)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure
 	sh tests/desktop_session.sh $(TEST_DIR)
 	@# The same sanitizers in clang, whose UBSan reports what GCC's lets pass.
-	cmake -S . -B $(CLANG_TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKURVAN_SANITIZE=ON
+	cmake -S . -B $(CLANG_TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON \
+	      -DKURVAN_SANITIZE=ON
 	cmake --build $(CLANG_TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(CLANG_TEST_DIR) --output-on-failure
 
@@ -191,7 +195,7 @@ DEB_PROFILES = $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),nocheck)
 
 # Each release in a clean root of its own; needs no package of the build itself.
 debian-releases:
-	$(MAKE) setup PACKAGES="$(RELEASE_PACKAGES)"
+	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES)"
 	for r in $(RELEASES); do sh tools/release_check.sh build/releases $${r%%:*} $${r#*:} $(HOST_ARCH) || exit 1; done
 	. /etc/os-release; for r in $(RELEASES); do \
 	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || sh tools/bare_root_test.sh build/releases $${r%%:*} || exit 1; \
@@ -199,7 +203,7 @@ debian-releases:
 
 # qemu-user from the host release's suite, with a handler for each foreign architecture.
 emulation:
-	$(MAKE) setup PACKAGES="$(RELEASE_PACKAGES)"
+	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES)"
 	$(SUDO) sh tools/emulation.sh $(QEMU_SUITE_$(HOST_CODENAME)) $(filter-out $(HOST_ARCH),$(ALL_ARCHES))
 
 debian-builds: emulation
@@ -219,7 +223,7 @@ package: emulation
 # sets up emulation where it publishes another architecture than this machine's.
 REPO_FOREIGN = $(filter-out $(HOST_ARCH),$(or $(REPO_ARCHES),$(ALL_ARCHES)))
 repo: $(if $(REPO_FOREIGN),emulation)
-	$(MAKE) setup PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES)"
+	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES)"
 	sh tools/repo.sh --dir $(REPO_DIR) --from build/releases \
 	  $(if $(REPO_RELEASES),--only-releases "$(REPO_RELEASES)") $(if $(REPO_ARCHES),--only-arches "$(REPO_ARCHES)") \
 	  $(if $(REPO_KEY),--key $(REPO_KEY)) $(if $(REPO_KEY_DIR),--key-dir $(REPO_KEY_DIR)) \
@@ -227,7 +231,7 @@ repo: $(if $(REPO_FOREIGN),emulation)
 
 # This machine's architecture of each release, in fresh roots; python3 serves the repository.
 repo-check:
-	$(MAKE) setup PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES) python3"
+	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES) python3"
 	sh tools/repo_check.sh build/repo-check $(RELEASES)
 
 # Every mutant, or MUTANTS=n of them drawn with SEED; it runs long, so other work goes first.

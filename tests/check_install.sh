@@ -2,6 +2,7 @@
 # Installs the build into a fresh prefix and checks that every file arrives
 # where it belongs (installed_files.sh).
 # Usage: check_install.sh <cmake> <build dir> <application id> <version> <desktop-file-validate> <metainfo validator command>
+#                         <tree validator command>
 set -eu
 cmake=$1
 build=$2
@@ -9,6 +10,7 @@ id=$3
 version=$4
 validate_desktop=$5
 validate_metainfo=$6
+validate_tree=$7
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 . "$(dirname "$0")/installed_files.sh"

@@ -4,16 +4,17 @@
 # unpacked under /usr (installed_files.sh), and the unpacked program run by the
 # end-to-end test.
 # Usage: check_package.sh <folder> <lintian> <dpkg-deb> <desktop-file-validate> <metainfo validator command>
-#                         <application id> <version> <e2e command...>
+#                         <tree validator command> <application id> <version> <e2e command...>
 set -eu
 dir=$1
 lintian=$2
 dpkg_deb=$3
 validate_desktop=$4
 validate_metainfo=$5
-id=$6
-version=$7
-shift 7
+validate_tree=$6
+id=$7
+version=$8
+shift 8
 . "$(dirname "$0")/installed_files.sh"
 debs=$(ls "$dir"/kurvan_*.deb 2>/dev/null || true)
 [ -n "$debs" ] || fail "no kurvan_*.deb in $dir: make deb writes it"
@@ -26,14 +27,15 @@ deb=$debs
 field() { "$dpkg_deb" --field "$deb" "$1"; }
 [ "$(field Package)" = kurvan ] || fail "package name $(field Package)"
 # The project's version with the release it was built for, as in its file name.
-echo "$(field Version)" | grep -qE "^$version(\+[a-z]+[0-9.]+)?\$" \
+echo "$(field Version)" | grep -qE "^$version(~[a-z]+[0-9.]+)?\$" \
     || fail "package version $(field Version) is not $version for a release"
 [ "$(basename "$deb")" = "kurvan_$(field Version)_$(field Architecture).deb" ] || fail "file name $deb"
 [ "$(field Section)" = science ] || fail "section $(field Section)"
-# Found by dpkg-shlibdeps, and the font the texts are drawn with, which no link names.
-for dep in libqt6widgets6 fonts-dejavu-core; do
-    field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$dep" || fail "no dependency on $dep"
-done
+# Found by dpkg-shlibdeps; the program draws with whatever sans-serif font
+# fontconfig picks, so it names no font.
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+echo "$depends" | grep -qx libqt6widgets6 || fail "no dependency on libqt6widgets6"
+! echo "$depends" | grep -q '^fonts-' || fail "a dependency on a font: $(field Depends)"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

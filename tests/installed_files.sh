@@ -1,6 +1,7 @@
 # Sourced by check_install.sh and check_package.sh, which set validate_desktop
 # to the desktop entry validator and validate_metainfo to the metadata
-# validator's command with its options.
+# validator's command with its options, validate_tree to the same for a whole
+# installed tree, as lintian runs it.
 # check_installed PREFIX ID VERSION: every file of an install under PREFIX
 # (/usr in the package) is where the freedesktop and Debian conventions look
 # for it, named by the one application id, valid, and of the one version.
@@ -48,4 +49,5 @@ check_installed() {
 
     "$validate_desktop" "$desktop"
     $validate_metainfo "$metainfo"
+    $validate_tree "$prefix" >/dev/null || { $validate_tree --explain "$prefix" >&2; fail "$prefix: $validate_tree"; }
 }

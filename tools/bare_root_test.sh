@@ -20,6 +20,8 @@ sh "$root/tools/subids.sh"
 
 clone=$out/clone
 rm -rf "$clone"
+trap 'rm -rf "$clone"' EXIT
+trap 'exit 1' INT TERM HUP
 git clone --quiet "$root" "$clone"
 log=$out/make-$(echo "$targets" | cut -d' ' -f1).log
 start=$(date +%s)

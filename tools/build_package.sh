@@ -26,6 +26,9 @@ sh "$root/tools/subids.sh"
 arch-test "$arch" >/dev/null 2>&1 || fail "this machine cannot run $arch programs: run make emulation first"
 
 tarball=$out/buildd.tar
+# An interrupted mmdebstrap leaves no half-made root behind.
+trap 'rm -f "$out/buildd.new.tar"' EXIT
+trap 'exit 1' INT TERM HUP
 if [ ! -s "$tarball" ]; then
     echo "clean $codename $arch root with build-essential: $tarball"
     mmdebstrap --quiet --mode=unshare --variant=buildd --architectures="$arch" --skip=output/mknod \

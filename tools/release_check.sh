@@ -43,6 +43,9 @@ say "clean roots: one with build-essential, one minimal"
 tarball=$out/buildd.tar
 minbase=$out/minbase.tar.gz
 rm -f "$tarball" "$minbase"
+# The roots are of this check only: gone when it ends, passed, failed or interrupted.
+trap 'rm -f "$tarball" "$minbase"' EXIT
+trap 'exit 1' INT TERM HUP
 # piuparts unpacks it with gzip; its device nodes are the root's own.
 mmdebstrap --quiet --mode=unshare --variant=minbase --architectures="$arch" "$codename" "$minbase"
 
