@@ -31,6 +31,9 @@ TESTS = ["tst_daten", "tst_spektrum", "tst_mainwindow", "tst_fuzzreplay"]
 # The test closest to each file runs first, so most mutants die after one program.
 FIRST = {"src/daten.cpp": "tst_daten", "src/spektrum.cpp": "tst_spektrum", "src/mainwindow.cpp": "tst_mainwindow"}
 TEST_SECONDS = 60
+# On a loaded machine a sound test can run past its limit: a time-out only counts
+# once the program has run out of time again with twice the limit.
+RETRY_SECONDS = 2 * TEST_SECONDS
 
 # Binary operators as the code is formatted: one blank on either side.
 SWAPS = [(" < ", " <= "), (" <= ", " < "), (" > ", " >= "), (" >= ", " > "),
@@ -132,13 +135,28 @@ def build(builddir):
     return run(make + ["-j2"] + [t + "/fast" for t in TESTS], 600) == 0
 
 
+def run_test(builddir, name, seconds):
+    return run([os.path.join(builddir, "tests", name)], seconds, cwd=os.path.join(builddir, "tests"))
+
+
 def test(builddir, first):
-    """The first test program that fails, or None when all pass."""
+    """(failing, timed_out, passed_on_retry): the first test program that fails, or None
+    when all pass; whether it failed by running out of time twice; and the programs that
+    ran out of time once and then passed."""
+    slow, passed = [], []
     for name in [first] + [t for t in TESTS if t != first]:
-        result = run([os.path.join(builddir, "tests", name)], TEST_SECONDS, cwd=os.path.join(builddir, "tests"))
+        result = run_test(builddir, name, TEST_SECONDS)
+        if result == "timeout":
+            # The others first: a real failure among them settles it without the longer wait.
+            slow.append(name)
+        elif result != 0:
+            return name, False, []
+    for name in slow:
+        result = run_test(builddir, name, RETRY_SECONDS)
         if result != 0:
-            return name + (" (timed out)" if result == "timeout" else "")
-    return None
+            return name, result == "timeout", passed
+        passed.append(name)
+    return None, False, passed
 
 
 def main():
@@ -157,13 +175,13 @@ def main():
     for path in FILES:
         os.utime(os.path.join(tree, path))
     if subprocess.run(["cmake", "-S", tree, "-B", builddir, "-DCMAKE_BUILD_TYPE=Debug",
-                       "-DKURVAN_SANITIZE=OFF"], stdout=subprocess.DEVNULL).returncode != 0:
+                       "-DBUILD_TESTING=ON", "-DKURVAN_SANITIZE=OFF"], stdout=subprocess.DEVNULL).returncode != 0:
         sys.exit("mutate: cmake failed")
     if subprocess.run(["cmake", "--build", builddir, "-j2", "--target"] + TESTS).returncode != 0:
         sys.exit("mutate: the unchanged sources do not build")
-    failed = test(builddir, TESTS[0])
+    failed, timed_out, _ = test(builddir, TESTS[0])
     if failed:
-        sys.exit("mutate: %s fails on the unchanged sources" % failed)
+        sys.exit("mutate: %s %s on the unchanged sources" % (failed, "times out" if timed_out else "fails"))
 
     originals = {}
     mutants = []
@@ -178,10 +196,12 @@ def main():
     if args.sample and args.sample < len(numbered):
         numbered = sorted(random.Random(args.seed).sample(numbered, args.sample))
     print("mutate: %d mutants of %d" % (len(numbered), len(mutants)), flush=True)
+    if not numbered:
+        sys.exit("mutate: no mutant selected, nothing to test")
 
     # TERM ends the run the way Ctrl+C does, through the finally below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    killed, survived, unbuilt = 0, [], 0
+    killed, survived, unbuilt, timed_out_kills = 0, [], 0, []
     start = time.time()
     current = None
     try:
@@ -198,13 +218,18 @@ def main():
                 unbuilt += 1
                 verdict = "not built"
             else:
-                failing = test(builddir, FIRST[path])
+                failing, timed_out, passed_on_retry = test(builddir, FIRST[path])
                 if failing:
                     killed += 1
                     verdict = "killed by " + failing
+                    if timed_out:
+                        timed_out_kills.append("#%d %s: %s" % (number, where, change))
+                        verdict += " (timed out twice)"
                 else:
                     survived.append("#%d %s: %s" % (number, where, change))
                     verdict = "SURVIVED"
+                if passed_on_retry:
+                    verdict += " (%s passed on a retry)" % ", ".join(passed_on_retry)
             with open(os.path.join(tree, path), "w") as f:
                 f.write(originals[path])
             current = None
@@ -218,11 +243,16 @@ def main():
 
     print("\nmutate: %d mutants, %d not built, %d killed, %d survived, %.0f s"
           % (len(numbered), unbuilt, killed, len(survived), time.time() - start))
+    # Listed apart: such a kill may still be a slow machine, not the mutant.
+    print("mutate: %d killed by time-out after a retry" % len(timed_out_kills))
+    for line in timed_out_kills:
+        print("timed out " + line)
     for line in survived:
         print("survived " + line)
-    if killed + len(survived):
-        print("mutation score: %d / %d = %.1f %%"
-              % (killed, killed + len(survived), 100.0 * killed / (killed + len(survived))))
+    if not killed + len(survived):
+        sys.exit("mutate: no mutant was built and tested, nothing was checked")
+    print("mutation score: %d / %d = %.1f %%"
+          % (killed, killed + len(survived), 100.0 * killed / (killed + len(survived))))
 
 
 if __name__ == "__main__":
