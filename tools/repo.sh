@@ -10,9 +10,8 @@
 # older than the checkout's debian/changelog) built there by
 # tools/build_package.sh. Running again adds the packages that are new and
 # leaves alone what the repository already holds; a suite keeps one version of
-# each architecture's package. Where it holds a higher one than the checkout's
-# (reprepro would keep it and only warn), the script stops and names the
-# command that takes it out. Only kurvan_*.deb is published, not the
+# each architecture's package, the highest. Where that is higher than the
+# checkout's, the script says so and names the command that takes it out. Only kurvan_*.deb is published, not the
 # -dbgsym package.
 #
 # The repository is signed with the key --key names, of the GnuPG home in
@@ -147,11 +146,12 @@ for entry in "$@"; do
             case $v in *~"$suffix"|*~"$suffix"+*) ;; *) fail "$deb: version $v is not one of $codename ($suffix)" ;; esac
             [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not built for $arch"
             reprepro --silent -b "$dir" --export=silent-never includedeb "$codename" "$deb"
-            # reprepro keeps a higher version that is there already and only warns,
-            # e.g. 1.0+deb12 of the builds before the versions took the "~".
+            # reprepro keeps a higher version that is there already, a newer
+            # release or 1.0+deb12 of the builds before the versions took the "~";
+            # said here with the way to replace it, since the summary only lists it.
             held=$(reprepro -b "$dir" -A "$arch" --list-format='${version}' list "$codename" kurvan)
-            [ "$held" = "$v" ] || fail "$dir holds kurvan $held for $codename $arch, above $v; to publish $v," \
-                "take that out first: reprepro -b $dir -A $arch remove $codename kurvan"
+            [ "$held" = "$v" ] || echo "repo.sh: note: $codename $arch keeps kurvan $held, above $v; to publish" \
+                "$v in its place: reprepro -b $dir -A $arch remove $codename kurvan, then run this again" >&2
             published="$published $codename/$arch"
         done
     done
