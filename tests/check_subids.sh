@@ -19,13 +19,13 @@ printf 'alice:100000:65536\nbob:165536:65536\n' >"$work/etc/subgid"
 
 SUBIDS_PREFIX=$work sh "$src/tools/subids.sh" 2>"$work/said" || { cat "$work/said" >&2; fail "subids.sh failed"; }
 grep -q 'root had no subordinate ids' "$work/said" || fail "subids.sh gave root ids without saying so"
+# Root's one range lies above every range of both files, so that uid and gid
+# ranges alike are free.
 for f in subuid subgid; do
     grep -qx 'alice:100000:65536' "$work/etc/$f" || fail "alice's range in $f changed"
     [ "$(grep -c '^root:' "$work/etc/$f")" = 1 ] || fail "root has not exactly one range in $f"
+    grep -qx 'root:231072:65536' "$work/etc/$f" || fail "root's range in $f: $(grep '^root:' "$work/etc/$f")"
 done
-# Above every range of both files, so that uid and gid ranges alike are free.
-grep -qx 'root:231072:65536' "$work/etc/subuid" || fail "root's range in subuid: $(grep '^root:' "$work/etc/subuid")"
-grep -qx 'root:231072:65536' "$work/etc/subgid" || fail "root's range in subgid: $(grep '^root:' "$work/etc/subgid")"
 
 cp "$work/etc/subuid" "$work/subuid.first"
 SUBIDS_PREFIX=$work sh "$src/tools/subids.sh" 2>"$work/said"

@@ -119,6 +119,8 @@ printf 'basedir %s\n' "$dir" >"$dir/conf/options"
 
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 published=
+# A version built for the release of $suffix: 1.0~deb12, or a rebuild of it (1.0~deb12+...).
+of_release() { case $1 in *~"$suffix" | *~"$suffix"+*) ;; *) return 1 ;; esac; }
 for entry in "$@"; do
     codename=${entry%%:*} rest=${entry#*:}
     suffix=${rest%%:*} arches=${rest#*:}
@@ -131,7 +133,7 @@ for entry in "$@"; do
         for deb in "$build"/kurvan_*_"$arch".deb; do
             [ -f "$deb" ] || continue
             v=$(dpkg-deb -f "$deb" Version)
-            case $v in *~"$suffix"|*~"$suffix"+*) dpkg --compare-versions "$v" ge "$version~$suffix" && current=yes ;; esac
+            of_release "$v" && dpkg --compare-versions "$v" ge "$version~$suffix" && current=yes
         done
         if [ $current = no ]; then
             [ -f "$root/tools/build_package.sh" ] \
@@ -143,7 +145,7 @@ for entry in "$@"; do
         for deb in "$build"/kurvan_*_"$arch".deb; do
             [ -f "$deb" ] || fail "tools/build_package.sh left no kurvan_*_$arch.deb in $build"
             v=$(dpkg-deb -f "$deb" Version)
-            case $v in *~"$suffix"|*~"$suffix"+*) ;; *) fail "$deb: version $v is not one of $codename ($suffix)" ;; esac
+            of_release "$v" || fail "$deb: version $v is not one of $codename ($suffix)"
             [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not built for $arch"
             reprepro --silent -b "$dir" --export=silent-never includedeb "$codename" "$deb"
             # reprepro keeps a higher version that is there already, a newer
