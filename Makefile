@@ -10,8 +10,8 @@
 #               for each of RELEASES: build the package in a clean root of that release
 #               with sbuild, check it (lintian, blhc, piuparts, autopkgtest) and build it
 #               a second time to compare (tools/release_check.sh); then, for each release
-#               other than this machine's, run make test from a fresh clone in a bare
-#               root of it (tools/bare_root_test.sh)
+#               other than this machine's, run make deb and make test as a plain user
+#               with sudo, from a fresh clone in a bare root of it (tools/bare_root_test.sh)
 #   make emulation
 #               set up qemu-user and its binfmt handlers, so that this machine runs
 #               the programs of every architecture in ARCHES_<codename> (tools/emulation.sh)
@@ -198,7 +198,7 @@ debian-releases:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES)"
 	for r in $(RELEASES); do sh tools/release_check.sh build/releases $${r%%:*} $${r#*:} $(HOST_ARCH) || exit 1; done
 	. /etc/os-release; for r in $(RELEASES); do \
-	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || sh tools/bare_root_test.sh build/releases $${r%%:*} || exit 1; \
+	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || sh tools/bare_root_test.sh build/releases $${r%%:*} deb test || exit 1; \
 	done
 
 # qemu-user from the host release's suite, with a handler for each foreign architecture.

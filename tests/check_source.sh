@@ -4,11 +4,14 @@
 # package built in place, a file not yet added, a change not committed.
 # tools/deb_source.sh of this tree makes it from a clean clone and from a
 # dirty one of the same commit.
-# Usage: check_source.sh <source dir>   (exits 77, skipped, outside a git checkout)
+# Usage: check_source.sh <source dir>
+# (exits 77, skipped, unless the source dir is a git checkout's top folder: an
+# unpacked source package below a checkout is none)
 set -eu
 src=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
-git -C "$src" rev-parse --verify -q HEAD >/dev/null 2>&1 || { echo "not a git checkout: skipped"; exit 77; }
+top=$(git -C "$src" rev-parse --show-toplevel 2>/dev/null) && [ "$(cd "$top" && pwd -P)" = "$(cd "$src" && pwd -P)" ] \
+    || { echo "$src is not a git checkout's top folder: skipped"; exit 77; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -30,7 +30,7 @@ private slots:
 private:
     void startServer();
     bool xdotool(const QStringList &arguments, QByteArray *output = nullptr, int limitMs = 20000);
-    bool startKurvan();
+    QByteArray startKurvan(QProcess &process);
     bool quitKurvan(const QString &keys = QStringLiteral("alt+q"));
     QByteArray kurvanOutput();
 
@@ -40,6 +40,10 @@ private:
     QProcessEnvironment m_environment;
     QProcess m_kurvan;
     QByteArray m_windowId;
+    // What the last failed xdotool run said.
+    QByteArray m_searchReport;
+    // Another kurvan that stays on the display through every case.
+    QProcess m_other;
 };
 
 namespace {
@@ -76,13 +80,19 @@ void tst_E2E::initTestCase()
     QByteArray screen;
     QVERIFY(xdotool({"getdisplaygeometry"}, &screen));
     QCOMPARE(screen.trimmed(), QByteArray("1024 768"));
+
+    // Another kurvan of the same title stays open through every case, so that each
+    // case must tell the window of the process it started from others on the display.
+    QVERIFY2(!startKurvan(m_other).isEmpty(), m_searchReport.constData());
 }
 
 // Xvfb picks a free display and names it on the descriptor given with -displayfd.
 void tst_E2E::startServer()
 {
     m_server.setProgram(QStringLiteral(KURVAN_XVFB));
-    m_server.setArguments({"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    // Without -noreset the server resets each time its last client leaves, as the
+    // kurvan of a case ends, and refuses whoever connects meanwhile.
+    m_server.setArguments({"-displayfd", "1", "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
     endWithTest(m_server);
     m_server.start();
     QVERIFY2(m_server.waitForStarted(), qPrintable(m_server.errorString()));
@@ -111,6 +121,10 @@ void tst_E2E::startServer()
 
 void tst_E2E::cleanupTestCase()
 {
+    if (m_other.state() != QProcess::NotRunning) {
+        m_other.kill();
+        m_other.waitForFinished();
+    }
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
         if (!m_server.waitForFinished(10000)) {
@@ -120,7 +134,8 @@ void tst_E2E::cleanupTestCase()
     }
 }
 
-// Runs xdotool; a run that fails or does not end within the limit counts as failed.
+// Runs xdotool; a run that fails or does not end within the limit counts as failed,
+// and what it said is kept for the report.
 bool tst_E2E::xdotool(const QStringList &arguments, QByteArray *output, int limitMs)
 {
     QProcess process;
@@ -136,7 +151,12 @@ bool tst_E2E::xdotool(const QStringList &arguments, QByteArray *output, int limi
     }
     if (output)
         *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok) {
+        m_searchReport = "xdotool " + arguments.join(' ').toLocal8Bit() + " ended with "
+                         + QByteArray::number(process.exitCode()) + ":\n" + process.readAllStandardError();
+    }
+    return ok;
 }
 
 void tst_E2E::cleanup()
@@ -146,34 +166,38 @@ void tst_E2E::cleanup()
         m_kurvan.waitForFinished();
     }
     m_windowId.clear();
+    m_searchReport.clear();
 }
 
-// Starts kurvan and waits for its main window to be mapped, or for kurvan to end.
-bool tst_E2E::startKurvan()
+// Starts kurvan and waits for its main window to be mapped, or for kurvan to end;
+// returns the window's id, or nothing.
+QByteArray tst_E2E::startKurvan(QProcess &process)
 {
-    m_kurvan.setProcessEnvironment(m_environment);
-    endWithTest(m_kurvan);
-    m_kurvan.setWorkingDirectory(m_workDir.path());
-    m_kurvan.start(kurvanBinary(), {});
-    if (!m_kurvan.waitForStarted())
-        return false;
+    process.setProcessEnvironment(m_environment);
+    endWithTest(process);
+    process.setWorkingDirectory(m_workDir.path());
+    process.start(kurvanBinary(), {});
+    if (!process.waitForStarted())
+        return {};
 
-    QProcess search;
-    search.setProcessEnvironment(m_environment);
-    endWithTest(search);
-    search.start(QStringLiteral(KURVAN_XDOTOOL),
-                 {"search", "--sync", "--onlyvisible", "--name", "^Auswerten von ZEL Daten$"});
+    // The window of this process, among whatever else the display holds: a window of
+    // the last case that the server has not yet dropped, or the other kurvan. A
+    // search fails now and then when a window vanishes while xdotool walks the
+    // tree (BadWindow), so it is tried again until the deadline.
+    const QStringList search = {"search", "--all", "--onlyvisible", "--pid", QString::number(process.processId()),
+                                "--name", "^Auswerten von ZEL Daten$"};
     const QDeadlineTimer deadline(30000);
-    while (!search.waitForFinished(100)) {
-        if (m_kurvan.waitForFinished(0) || m_kurvan.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            search.kill();
-            search.waitForFinished();
-            return false;
+    while (process.state() == QProcess::Running && !deadline.hasExpired()) {
+        QByteArray ids;
+        if (xdotool(search, &ids, 10000)) {
+            const QList<QByteArray> found = ids.trimmed().split('\n');
+            if (found.size() == 1)
+                return found.first().trimmed();
+            m_searchReport = "xdotool found more than one window: " + ids;
         }
+        QTest::qWait(100);
     }
-    const QList<QByteArray> ids = search.readAllStandardOutput().trimmed().split('\n');
-    m_windowId = ids.value(0).trimmed();
-    return search.exitCode() == 0 && ids.size() == 1 && !m_windowId.isEmpty();
+    return {};
 }
 
 // The keys go to the focused window as from the keyboard.
@@ -186,7 +210,8 @@ bool tst_E2E::quitKurvan(const QString &keys)
 QByteArray tst_E2E::kurvanOutput()
 {
     return "kurvan " + QByteArray(m_kurvan.state() == QProcess::NotRunning ? "ended" : "runs") + ", exit code "
-           + QByteArray::number(m_kurvan.exitCode()) + ", standard error:\n" + m_kurvan.readAllStandardError().right(4000);
+           + QByteArray::number(m_kurvan.exitCode()) + ", standard error:\n" + m_kurvan.readAllStandardError().right(4000)
+           + "\nlast xdotool failure: " + m_searchReport;
 }
 
 void tst_E2E::quit_data()
@@ -200,7 +225,8 @@ void tst_E2E::quit_data()
 void tst_E2E::quit()
 {
     QFETCH(QString, keys);
-    if (!startKurvan())
+    m_windowId = startKurvan(m_kurvan);
+    if (m_windowId.isEmpty())
         QFAIL(kurvanOutput().constData());
     QCOMPARE(m_kurvan.state(), QProcess::Running);
 
@@ -214,7 +240,8 @@ void tst_E2E::quit()
 
 void tst_E2E::windowGeometry()
 {
-    if (!startKurvan())
+    m_windowId = startKurvan(m_kurvan);
+    if (m_windowId.isEmpty())
         QFAIL(kurvanOutput().constData());
     QByteArray geometry;
     QVERIFY(xdotool({"getwindowgeometry", QString::fromLatin1(m_windowId)}, &geometry));

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs `make test` as a newcomer would on a bare machine of one Debian release:
 # a fresh clone of this repository's HEAD in a minimal root of the release that
-# holds only git and make, everything else installed by make test itself.
+# holds only git, make and sudo, everything else installed by make test itself,
+# run by a plain user who may use sudo, as on a lab's PC.
 # mmdebstrap makes the root in a user namespace, runs the test as a hook and
 # throws the root away afterwards; the log stays in OUTDIR.
 #
@@ -27,9 +28,12 @@ log=$out/make-$(echo "$targets" | cut -d' ' -f1).log
 start=$(date +%s)
 echo "make $targets in a bare $codename root, from a clone of $(git -C "$root" rev-parse --short HEAD); log: $log"
 # The root's own proc, sys and device nodes are set up and taken down by mmdebstrap.
-mmdebstrap --quiet --mode=unshare --variant=minbase --include=git,make,ca-certificates \
-    --customize-hook="copy-in $clone /root" \
-    --customize-hook="chroot \"\$1\" sh -c 'cd /root/clone && make $targets'" \
+mmdebstrap --quiet --mode=unshare --variant=minbase --include=git,make,ca-certificates,sudo \
+    --customize-hook='chroot "$1" useradd --create-home --shell /bin/sh physicist' \
+    --customize-hook='echo "physicist ALL=(ALL) NOPASSWD: ALL" >"$1/etc/sudoers.d/physicist"' \
+    --customize-hook="copy-in $clone /home/physicist" \
+    --customize-hook='chroot "$1" chown -R physicist: /home/physicist/clone' \
+    --customize-hook="chroot \"\$1\" runuser -l physicist -c 'cd clone && make $targets'" \
     "$codename" /dev/null >"$log" 2>&1 \
     || { tail -n 60 "$log" >&2; fail "make $targets in a bare root: see $log"; }
 rm -rf "$clone"
