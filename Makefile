@@ -11,7 +11,8 @@
 #               with sbuild, check it (lintian, blhc, piuparts, autopkgtest) and build it
 #               a second time to compare (tools/release_check.sh); then, for each release
 #               other than this machine's, run make deb and make test as a plain user
-#               with sudo, from a fresh clone in a bare root of it (tools/bare_root_test.sh)
+#               with sudo, from a fresh clone in a bare root of it, then the README's
+#               build by hand in that checkout (tools/bare_root_test.sh)
 #   make emulation
 #               set up qemu-user and its binfmt handlers, so that this machine runs
 #               the programs of every architecture in ARCHES_<codename> (tools/emulation.sh)
@@ -198,7 +199,7 @@ debian-releases:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES)"
 	for r in $(RELEASES); do sh tools/release_check.sh build/releases $${r%%:*} $${r#*:} $(HOST_ARCH) || exit 1; done
 	. /etc/os-release; for r in $(RELEASES); do \
-	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || sh tools/bare_root_test.sh build/releases $${r%%:*} deb test || exit 1; \
+	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || BY_HAND=yes sh tools/bare_root_test.sh build/releases $${r%%:*} deb test || exit 1; \
 	done
 
 # qemu-user from the host release's suite, with a handler for each foreign architecture.

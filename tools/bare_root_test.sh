@@ -6,6 +6,9 @@
 # mmdebstrap makes the root in a user namespace, runs the test as a hook and
 # throws the root away afterwards; the log stays in OUTDIR.
 #
+# With BY_HAND=yes it then builds the package by hand in the checkout, with the
+# README's commands for a system other than Debian 12 and 13.
+#
 # Usage: bare_root_test.sh OUTDIR CODENAME [MAKE ARGUMENTS]   (e.g. build/releases trixie)
 # The make arguments default to "test"; "fuzz FUZZ_SECONDS=30 bench deb" tries the others.
 set -eu
@@ -15,6 +18,10 @@ out=$(cd "$1/$2" && pwd)
 codename=$2
 shift 2
 targets=${*:-test}
+# The README's build by hand, as written but for apt's confirmation.
+by_hand=
+[ "${BY_HAND:-}" != yes ] || by_hand="cd clone && sudo apt-get install -y build-essential && sudo apt-get build-dep -y ./ \
+&& dpkg-buildpackage -b -us -uc && ls ../kurvan_*.deb"
 fail() { echo "FAIL ($codename): $*" >&2; exit 1; }
 
 sh "$root/tools/subids.sh"
@@ -29,11 +36,12 @@ start=$(date +%s)
 echo "make $targets in a bare $codename root, from a clone of $(git -C "$root" rev-parse --short HEAD); log: $log"
 # The root's own proc, sys and device nodes are set up and taken down by mmdebstrap.
 mmdebstrap --quiet --mode=unshare --variant=minbase --include=git,make,ca-certificates,sudo \
-    --customize-hook='chroot "$1" useradd --create-home --shell /bin/sh physicist' \
-    --customize-hook='echo "physicist ALL=(ALL) NOPASSWD: ALL" >"$1/etc/sudoers.d/physicist"' \
+    --customize-hook="chroot \"\$1\" useradd --create-home --shell /bin/sh physicist" \
+    --customize-hook="echo 'physicist ALL=(ALL) NOPASSWD: ALL' >\"\$1/etc/sudoers.d/physicist\"" \
     --customize-hook="copy-in $clone /home/physicist" \
-    --customize-hook='chroot "$1" chown -R physicist: /home/physicist/clone' \
+    --customize-hook="chroot \"\$1\" chown -R physicist: /home/physicist/clone" \
     --customize-hook="chroot \"\$1\" runuser -l physicist -c 'cd clone && make $targets'" \
+    ${by_hand:+--customize-hook="chroot \"\$1\" runuser -l physicist -c '$by_hand'"} \
     "$codename" /dev/null >"$log" 2>&1 \
     || { tail -n 60 "$log" >&2; fail "make $targets in a bare root: see $log"; }
 rm -rf "$clone"
