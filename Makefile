@@ -203,9 +203,11 @@ debian-releases:
 	done
 
 # qemu-user from the host release's suite, with a handler for each foreign architecture.
+# QEMU_SUITE names another suite, for a machine of a release not listed above.
+QEMU_SUITE = $(QEMU_SUITE_$(HOST_CODENAME))
 emulation:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES)"
-	$(SUDO) sh tools/emulation.sh $(QEMU_SUITE_$(HOST_CODENAME)) $(filter-out $(HOST_ARCH),$(ALL_ARCHES))
+	$(SUDO) sh tools/emulation.sh "$(QEMU_SUITE)" "$(HOST_CODENAME)" $(filter-out $(HOST_ARCH),$(ALL_ARCHES))
 
 debian-builds: emulation
 	$(foreach p,$(CI_BUILDS),sh tools/build_package.sh $(call package_args,$(p)) --run-lintian &&) true
@@ -220,10 +222,10 @@ package: emulation
 	$(if $(PACKAGE_CHOSEN),,@echo "no package for RELEASE=$(RELEASE) ARCH=$(ARCH); there are: $(PACKAGE_LIST)" >&2; exit 2)
 	sh tools/build_package.sh $(call package_args,$(PACKAGE_CHOSEN)) --run-lintian
 
-# Builds what is missing with the release tools, so it installs them too, and
-# sets up emulation where it publishes another architecture than this machine's.
-REPO_FOREIGN = $(filter-out $(HOST_ARCH),$(or $(REPO_ARCHES),$(ALL_ARCHES)))
-repo: $(if $(REPO_FOREIGN),emulation)
+# Builds what is missing with the release tools, so it installs them too;
+# tools/repo.sh sets up emulation (make emulation) only where it has to build a
+# package of another architecture than this machine's.
+repo:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES)"
 	sh tools/repo.sh --dir $(REPO_DIR) --from build/releases \
 	  $(if $(REPO_RELEASES),--only-releases "$(REPO_RELEASES)") $(if $(REPO_ARCHES),--only-arches "$(REPO_ARCHES)") \

@@ -1,33 +1,55 @@
 #!/bin/sh
-# tools/subids.sh on a copy of /etc in which the first user already holds
-# useradd's first range: root must get a range of its own above it, say so,
-# and a second run must change nothing.
+# tools/subids.sh on copies of /etc: root must get one range of its own above
+# every range already given, say so, and a second run must change nothing.
+# Cases: the first user already holds useradd's first range and another user
+# the next one in subgid; and a machine where neither file exists yet.
 # Usage: check_subids.sh <source dir>   (exits 77, skipped, unless run as root with usermod)
 set -eu
 src=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-[ "$(id -u)" = 0 ] && command -v usermod >/dev/null || { echo "needs root and usermod: skipped"; exit 77; }
+fail() { echo "FAIL ($name): $*" >&2; exit 1; }
+if [ "$(id -u)" != 0 ] || ! command -v usermod >/dev/null; then
+    echo "needs root and usermod: skipped"
+    exit 77
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/etc"
-for f in passwd group shadow gshadow login.defs; do
-    [ ! -e "/etc/$f" ] || cp "/etc/$f" "$work/etc/"
-done
-echo 'alice:100000:65536' >"$work/etc/subuid"
-printf 'alice:100000:65536\nbob:165536:65536\n' >"$work/etc/subgid"
+trap 'exit 1' INT TERM HUP
 
-SUBIDS_PREFIX=$work sh "$src/tools/subids.sh" 2>"$work/said" || { cat "$work/said" >&2; fail "subids.sh failed"; }
-grep -q 'root had no subordinate ids' "$work/said" || fail "subids.sh gave root ids without saying so"
-# Root's one range lies above every range of both files, so that uid and gid
-# ranges alike are free.
-for f in subuid subgid; do
-    grep -qx 'alice:100000:65536' "$work/etc/$f" || fail "alice's range in $f changed"
-    [ "$(grep -c '^root:' "$work/etc/$f")" = 1 ] || fail "root has not exactly one range in $f"
-    grep -qx 'root:231072:65536' "$work/etc/$f" || fail "root's range in $f: $(grep '^root:' "$work/etc/$f")"
-done
+# check NAME SUBUID SUBGID ROOT_RANGE: the two files' lines before (- for no
+# file) and root's line expected in both afterwards.
+check() {
+    name=$1 n=$((n + 1))
+    etc=$work/$n/etc
+    mkdir -p "$etc"
+    for f in passwd group shadow gshadow login.defs; do
+        [ ! -e "/etc/$f" ] || cp "/etc/$f" "$etc/"
+    done
+    [ "$2" = - ] || printf '%b' "$2" >"$etc/subuid"
+    [ "$3" = - ] || printf '%b' "$3" >"$etc/subgid"
 
-cp "$work/etc/subuid" "$work/subuid.first"
-SUBIDS_PREFIX=$work sh "$src/tools/subids.sh" 2>"$work/said"
-cmp -s "$work/etc/subuid" "$work/subuid.first" && [ ! -s "$work/said" ] || fail "a second run changed or said something"
-echo "subids.sh: root gets 231072-296607 beside alice's and bob's ranges, and keeps it"
+    SUBIDS_PREFIX=$work/$n sh "$src/tools/subids.sh" 2>"$work/said" || { cat "$work/said" >&2; fail "subids.sh failed"; }
+    grep -q 'root had no subordinate ids' "$work/said" || fail "subids.sh gave root ids without saying so"
+    # Root's one range lies above every range of both files, so that uid and gid
+    # ranges alike are free; every other line stays.
+    for f in subuid subgid; do
+        [ "$(grep -c '^root:' "$etc/$f")" = 1 ] || fail "root has not exactly one range in $f"
+        grep -qx "$4" "$etc/$f" || fail "root's range in $f: $(grep '^root:' "$etc/$f")"
+        [ "$(stat -c %a "$etc/$f")" = 644 ] || fail "$f has mode $(stat -c %a "$etc/$f")"
+    done
+    # The lines hold no blanks.
+    for line in $(printf '%b' "$2" | grep -v '^-$'); do grep -qx "$line" "$etc/subuid" || fail "$line left subuid"; done
+    for line in $(printf '%b' "$3" | grep -v '^-$'); do grep -qx "$line" "$etc/subgid" || fail "$line left subgid"; done
+
+    cp "$etc/subuid" "$work/subuid.first"
+    SUBIDS_PREFIX=$work/$n sh "$src/tools/subids.sh" 2>"$work/said"
+    if ! cmp -s "$etc/subuid" "$work/subuid.first" || [ -s "$work/said" ]; then
+        fail "a second run changed or said something"
+    fi
+    echo "subids.sh, $name: root gets $4 and keeps it"
+}
+
+n=0
+check "alice and bob hold the first ranges" 'alice:100000:65536\n' 'alice:100000:65536\nbob:165536:65536\n' \
+    'root:231072:65536'
+check "no subuid or subgid yet" - - 'root:100000:65536'

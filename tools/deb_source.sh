@@ -15,7 +15,9 @@
 # Usage: deb_source.sh OUTDIR [CODENAME SUFFIX]
 # Without CODENAME and SUFFIX: the release this machine runs (deb12 on Debian 12,
 # ubuntu24.04 on Ubuntu 24.04); with no release number, the plain version.
-# Prints the path of the unpacked source.
+# Prints the path of the unpacked source, OUTDIR/kurvan-<version>, beside which
+# lies OUTDIR/kurvan_<version>.dsc; earlier versions' source packages in OUTDIR
+# are removed.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 # Only a checkout's own top folder: an unpacked source package below a checkout
@@ -56,7 +58,8 @@ if [ -n "$suffix" ]; then
     mv "$entry" "$tree/debian/changelog"
     chmod 644 "$tree/debian/changelog"
 fi
-rm -rf "$out/kurvan-$version" "$out/kurvan_$version.dsc" "$out/kurvan_$version.tar.xz"
+# The source package of an earlier version goes too, so that OUTDIR holds this one only.
+rm -rf "$out"/kurvan-* "$out"/kurvan_*.dsc "$out"/kurvan_*.tar.*
 (cd "$work" && dpkg-source -q -b tree >/dev/null)
 mv "$work/kurvan_$version.dsc" "$work/kurvan_$version.tar.xz" "$out/"
 mv "$tree" "$out/kurvan-$version"

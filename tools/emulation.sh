@@ -17,10 +17,16 @@
 #     them again at boot where it runs).
 # Architectures the machine runs already, such as i386 on amd64, need nothing.
 #
-# Usage: emulation.sh SUITE ARCH...      (e.g. bookworm-backports arm64 armhf)
+# A run that fails takes back the apt source it added (docs/packaging.md lists
+# how to take back the rest).
+#
+# Usage: emulation.sh SUITE HOST_CODENAME ARCH...   (e.g. bookworm-backports bookworm arm64 armhf)
+# An empty SUITE (a host release the Makefile knows no suite for) stops the
+# script before it changes anything, wherever qemu-user has to be installed.
 set -eu
-suite=$1
-shift
+[ $# -ge 3 ] || { echo "usage: $0 SUITE HOST_CODENAME ARCH..." >&2; exit 2; }
+suite=$1 host=$2
+shift 2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(id -u)" = 0 ] || fail "run as root: registering binfmt handlers changes the kernel's settings"
 command -v arch-test >/dev/null || fail "arch-test is missing (Debian package arch-test)"
@@ -48,10 +54,28 @@ done
 [ -n "$needed" ] || { echo "emulation: this machine runs $* natively"; exit 0; }
 
 installed=no
+source=/etc/apt/sources.list.d/kurvan-qemu.sources added=''
+# A source added by this run goes again when the run fails, with its lists.
+take_back() {
+    [ -n "$added" ] || return 0
+    echo "emulation: failed; taking back the apt source $source" >&2
+    rm -f "$source"
+    apt-get update -q >/dev/null 2>&1 || true
+}
+on_exit() {
+    rc=$?
+    [ "$rc" = 0 ] || take_back
+    exit "$rc"
+}
+trap on_exit EXIT
+trap 'exit 1' INT TERM HUP
 if ! good_qemu || ! dpkg-query -W -f='${Status}' qemu-user-binfmt 2>/dev/null | grep -q 'ok installed'; then
+    [ -n "$suite" ] || fail "no suite with a qemu-user of 8.0 or later is known for this machine's release" \
+        "(${host:-unknown}); name one: make emulation QEMU_SUITE=<suite> (nothing was changed)"
     if ! apt-cache policy | grep -q "a=$suite\b\|n=$suite\b"; then
         echo "emulation: adding the apt source $suite"
-        cat >/etc/apt/sources.list.d/kurvan-qemu.sources <<EOF
+        added=yes
+        cat >"$source" <<EOF
 Types: deb
 URIs: http://deb.debian.org/debian
 Suites: $suite

@@ -54,7 +54,7 @@ sh "$root/tools/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --run-
 log=$(ls "$out"/build1/kurvan_*_"$arch".build)
 sed -n '/^Running lintian/,/Lintian run/p' "$log"
 deb=$(ls "$out"/build1/kurvan_*_"$arch".deb)
-dsc=$(ls "$out"/source/kurvan_*~"$suffix".dsc)
+dsc=$out/source/kurvan_$(dpkg-deb -f "$deb" Version).dsc
 grep -E '^[0-9]+% tests passed' "$log" || fail "no test results in $log"
 
 say "hardening flags in the build log"

@@ -23,6 +23,7 @@
 # The packages are taken from, or built into, build/releases/<codename>/<arch>/build1.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tools/common.sh"
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 shift
@@ -47,7 +48,7 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 start=$(date +%s)
-entries= codenames=
+entries='' codenames=''
 for r in "$@"; do
     entries="$entries $r:$arch"
     codenames="$codenames ${r%%:*}"
@@ -60,7 +61,7 @@ publish() { sh "$root/tools/repo.sh" --dir "$www/repo" --from "$releases" --key-
 say "the repository, signed with a key made for it"
 # shellcheck disable=SC2086
 publish --uri "$url/repo" $entries
-grep -rl 'PRIVATE KEY' "$www" && fail "a private key in the published folder"
+[ -z "$(private_keys "$www")" ] || fail "a private key in the published folder: $(private_keys "$www")"
 # gpg only reads here, in a GnuPG home of the check's own.
 install -d -m 700 "$tmp/showhome"
 GNUPGHOME=$tmp/showhome gpg --batch --with-colons --show-keys "$www/repo/kurvan.asc" >"$tmp/keys" 2>/dev/null
@@ -115,6 +116,7 @@ for r in "$@"; do
     sed -i "s/^Version: .*/Version: $version/" "$tmp/unpacked/DEBIAN/control"
     mkdir -p "$tmp/newer/$c/$arch/build1"
     dpkg-deb --build --root-owner-group "$tmp/unpacked" "$tmp/newer/$c/$arch/build1/kurvan_${version}_$arch.deb"
+    cp "$releases/$c/$arch/build1/commit" "$tmp/newer/$c/$arch/build1/commit"
 done
 
 mode=http
@@ -148,7 +150,7 @@ for r in "$@"; do
     sed -n '/^# /,$p' "$log" | grep -Ev '^(Get|Hit|Ign):|^(Selecting|Preparing|Unpacking|Setting up|Processing) |^\(Reading database|^debconf|^invoke-rc.d|^WARNING: apt does not|^$' || true
     [ $rc = 0 ] || { tail -n 30 "$log" >&2; fail "$c: see $log"; }
     echo "$c: passed; apt's whole output in $log"
-    [ $mode = http ] && mode=file || mode=http
+    if [ $mode = http ]; then mode=file; else mode=http; fi
 done
 
 say "passed in $(($(date +%s) - start)) s"

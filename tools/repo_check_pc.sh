@@ -33,13 +33,14 @@ refuse)
     [ "$(readlink /proc/self/ns/net)" = "$4" ] || fail "the root has a network namespace of its own"
     show "the key as the README says; kurvan.sources pointed at each bad repository in turn"
     sudo install -d -m 0755 /etc/apt/keyrings
-    sudo cp kurvan.asc /etc/apt/keyrings/kurvan.asc
+    sudo install -m 0644 kurvan.asc /etc/apt/keyrings/kurvan.asc
     # NAME PATTERN: apt update fails with an error that matches PATTERN, and kurvan cannot be installed.
     # apt 3 (Debian 13) writes "Error:" and "Warning:" where apt 2 writes "E:" and "W:".
     refused() {
         sed "s#^URIs: .*#URIs: $url/$1#" "kurvan-$codename.sources" >/etc/apt/sources.list.d/kurvan.sources
         show "$1: sudo apt update"
         rc=0
+        # shellcheck disable=SC2024 # the root's own root writes the log
         sudo apt update >"$1.log" 2>&1 || rc=$?
         grep -E '^(E|Error|W|Warning|Err):' "$1.log" || true
         no() { cat "$2" >&2; fail "$1: $3"; }
@@ -48,6 +49,7 @@ refuse)
         grep -Eq "$2" "$1.log" || no "$1" "$1.log" "apt update's output does not match '$2'"
         show "$1: sudo apt install kurvan"
         rc=0
+        # shellcheck disable=SC2024 # the root's own root writes the log
         sudo apt install -y kurvan >"$1-install.log" 2>&1 || rc=$?
         grep -E '^(E|Error): ' "$1-install.log" || true
         [ $rc != 0 ] || no "$1" "$1-install.log" "apt install kurvan succeeded"
@@ -62,13 +64,15 @@ refuse)
     refused unsigned 'is not signed|does not have a Release file'
     ;;
 install)
-    show "the README's set-up"
+    show "the README's set-up, by an administrator whose umask is 077"
+    umask 077
     echo '$ sudo install -d -m 0755 /etc/apt/keyrings'
     sudo install -d -m 0755 /etc/apt/keyrings
-    echo '$ sudo cp kurvan.asc /etc/apt/keyrings/kurvan.asc'
-    sudo cp kurvan.asc /etc/apt/keyrings/kurvan.asc
-    echo "\$ sudo cp kurvan-$codename.sources /etc/apt/sources.list.d/kurvan.sources"
-    sudo cp "kurvan-$codename.sources" /etc/apt/sources.list.d/kurvan.sources
+    echo '$ sudo install -m 0644 kurvan.asc /etc/apt/keyrings/kurvan.asc'
+    sudo install -m 0644 kurvan.asc /etc/apt/keyrings/kurvan.asc
+    echo "\$ sudo install -m 0644 kurvan-$codename.sources /etc/apt/sources.list.d/kurvan.sources"
+    sudo install -m 0644 "kurvan-$codename.sources" /etc/apt/sources.list.d/kurvan.sources
+    ls -l /etc/apt/keyrings/kurvan.asc /etc/apt/sources.list.d/kurvan.sources
     cat /etc/apt/sources.list.d/kurvan.sources
     echo '$ sudo apt update && sudo apt install -y kurvan'
     sudo apt update && sudo apt install -y kurvan

@@ -28,6 +28,10 @@ if [ "$(id -u)" != 0 ]; then
     echo "  sudo usermod --add-subuids $start-$end --add-subgids $start-$end $me" >&2
     exit 1
 fi
+# usermod adds to the files but makes neither; a new machine may have none yet.
+for f in subuid subgid; do
+    [ -e "$etc/$f" ] || install -m 644 /dev/null "$etc/$f"
+done
 usermod ${prefix:+--prefix "$prefix"} --add-subuids "$start-$end" --add-subgids "$start-$end" root
 echo "subids.sh: root had no subordinate ids for its build roots; it now has $start-$end in $etc/subuid and" \
      "$etc/subgid, above every other range. To take them back:" \

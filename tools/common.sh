@@ -1,0 +1,47 @@
+# shellcheck shell=sh
+# Shell helpers that the scripts in tools/ share; sourced, not run:
+#   . "$root/tools/common.sh"
+
+# elapsed START: the time since START (seconds since the epoch) as m:ss.
+elapsed() {
+    s=$(($(date +%s) - $1))
+    printf '%d:%02d' $((s / 60)) $((s % 60))
+}
+
+# progress LABEL START: reads a package build's log (sbuild --verbose) and
+# prints where the build is, with the time since START: sbuild's sections
+# (the root, the build dependencies, the build, lintian), dh's compile and test
+# steps, the compiler's progress in quarters and each test as it ends. Prints
+# nothing else, so a long build says where it is without its whole log.
+progress() {
+    label=$1 start=$2 quarter=0
+    while IFS= read -r line; do
+        what=
+        case $line in
+            '| '*' |') what=$(echo "$line" | sed 's/^| *//; s/ *|$//; s/  .*//') ;;
+            '   dh_auto_configure'*) what="configuring" ;;
+            '   dh_auto_build'*) what="compiling" quarter=0 ;;
+            '   dh_auto_test'*) what="the tests" ;;
+            '   dh_builddeb'*) what="packing the .deb" ;;
+            'Running lintian'*) what="lintian" ;;
+            '['*'%]'*)
+                pct=$(echo "$line" | sed -n 's/^\[ *\([0-9]*\)%\].*/\1/p')
+                if [ -n "$pct" ] && [ "$pct" -ge $((quarter + 25)) ]; then
+                    quarter=$((pct / 25 * 25))
+                    what="compiled $quarter%"
+                fi ;;
+            *'/'*' Test '*'#'*': '*) what=$(echo "$line" | sed 's/^ *\([0-9]*\/[0-9]*\) Test *#[0-9]*: \([^ ]*\) [ .]*\**\([A-Za-z]*\).*/test \1 \2: \3/') ;;
+            *'tests passed'*'tests failed'*) what=$line ;;
+        esac
+        [ -z "$what" ] || printf '  [%s] %s: %s\n' "$(elapsed "$start")" "$label" "$what"
+    done
+}
+
+# private_keys DIR: lists what in DIR holds or may hold a private key: an
+# armoured private key, a GnuPG home or its parts (private-keys-v1.d,
+# secring.gpg, pubring.kbx, trustdb.gpg); nothing where DIR holds none.
+private_keys() {
+    grep -rl -e 'PRIVATE KEY' "$1" 2>/dev/null || true
+    find "$1" \( -name private-keys-v1.d -o -name secring.gpg -o -name pubring.kbx -o -name trustdb.gpg \
+        -o -name 'S.gpg-agent*' \) -print
+}
