@@ -31,6 +31,9 @@
 #                        (default ${XDG_DATA_HOME:-~/.local/share}/kurvan-repo-key)
 #   --uri URI            the address PCs read the folder at, written into the
 #                        kurvan-<codename>.sources files (default file:<published folder>)
+#   --next-key-dir DIR   announce the key of DIR (made there if it has none) as the
+#                        repository's next key: the keyring package carries it
+#                        from now on, beside the key that still signs
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "repo.sh: $*" >&2; exit 1; }
@@ -41,12 +44,13 @@ agent_home='' scratch=''
 cleanup() {
     [ -z "$agent_home" ] || GNUPGHOME=$agent_home gpgconf --kill gpg-agent 2>/dev/null || true
     [ -z "$scratch" ] || rm -rf "$scratch"
-    rm -f "${dir:-/nonexistent}/conf/distributions.new" "${dir:-/nonexistent}/kurvan.asc.new"
+    rm -f "${dir:-/nonexistent}/conf/distributions.new" "${dir:-/nonexistent}/kurvan.asc.new" \
+        "${dir:-/nonexistent}/kurvan-archive-keyring.deb.new"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-dir=build/repo from=build/releases only_releases='' only_arches='' key='' uri=''
+dir=build/repo from=build/releases only_releases='' only_arches='' key='' uri='' next_key_dir=''
 key_dir=${XDG_DATA_HOME:-$HOME/.local/share}/kurvan-repo-key
 while [ $# -gt 0 ]; do
     case $1 in
@@ -56,6 +60,7 @@ while [ $# -gt 0 ]; do
         --only-arches) only_arches=$2 ;;
         --key) key=$2 ;;
         --key-dir) key_dir=$2 ;;
+        --next-key-dir) next_key_dir=$2 ;;
         --uri) uri=$2 ;;
         --*) fail "unknown option $1" ;;
         *) break ;;
@@ -102,8 +107,10 @@ fingerprints() {
 published_keys=
 if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
     [ -s "$dir/kurvan.asc" ] || fail "$dir holds a repository but no kurvan.asc that says its key: nothing changed"
-    published_keys=$(fingerprints "$dir/kurvan.asc" | tr '\n' ' ')
+    published_keys=$(fingerprints "$dir/kurvan.asc" | xargs)
     [ -n "$published_keys" ] || fail "$dir/kurvan.asc holds no public key: nothing changed"
+    install -d -m 700 "$scratch/published"
+    GNUPGHOME=$scratch/published gpg --batch --quiet --import "$dir/kurvan.asc" 2>/dev/null
 fi
 if [ -n "$key" ]; then
     echo "$key" | grep -Eqx '[0-9A-Fa-f]{40}|[0-9A-Fa-f]{64}' \
@@ -115,24 +122,28 @@ if [ $own_key = yes ] && [ ! -s "$key_dir/fingerprint" ] && [ -n "$published_key
         "(no $key_dir/fingerprint): nothing changed. Publish as the user who holds that key folder, name it" \
         "with REPO_KEY_DIR=..., or restore it from its backup (README, \"The key\")"
 fi
-if [ $own_key = yes ]; then
-    if [ ! -s "$key_dir/fingerprint" ]; then
-        mkdir -p "$key_dir"
-        install -d -m 700 "$GNUPGHOME"
-        gpg --batch --quiet --passphrase '' \
-            --quick-gen-key "Kurvan repository ($(hostname))" ed25519 sign never
-        gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }' >"$key_dir/fingerprint"
-        key=$(cat "$key_dir/fingerprint")
-        cat <<EOF
-Made the repository's signing key $key
-in $key_dir (its private key in $GNUPGHOME, without a passphrase).
+# new_key DIR: makes a signing key in DIR/gnupg, its fingerprint in
+# DIR/fingerprint, and says how to keep a copy.
+new_key() {
+    mkdir -p "$1"
+    install -d -m 700 "$1/gnupg"
+    GNUPGHOME=$1/gnupg gpg --batch --quiet --passphrase '' \
+        --quick-gen-key "Kurvan repository ($(hostname), $(date -u +%Y-%m-%d))" ed25519 sign never
+    GNUPGHOME=$1/gnupg gpg --batch --with-colons --list-secret-keys 2>/dev/null \
+        | awk -F: '$1 == "fpr" { print $10; exit }' >"$1/fingerprint"
+    GNUPGHOME=$1/gnupg gpgconf --kill gpg-agent 2>/dev/null || true
+    cat <<EOF
+Made the repository's signing key $(cat "$1/fingerprint")
+in $1 (its private key in $1/gnupg, without a passphrase).
 Keep a copy of it somewhere safe, e.g. on a USB stick kept locked away. This
 writes it, readable by you alone, into your home folder; move it from there:
-    (umask 077 && GNUPGHOME=$GNUPGHOME gpg --export-secret-keys --armor --output "\$HOME/kurvan-repo-key.secret.asc" $key)
-Every later version must be signed with this same key; with a new key every PC
-needs the new key file. It never goes into the repository or into git.
+    (umask 077 && GNUPGHOME=$1/gnupg gpg --export-secret-keys --armor --output "\$HOME/kurvan-repo-key.secret.asc" $(cat "$1/fingerprint"))
+Every later version must be signed with this same key, until a key change
+(docs/packaging.md). It never goes into the repository or into git.
 EOF
-    fi
+}
+if [ $own_key = yes ]; then
+    [ -s "$key_dir/fingerprint" ] || new_key "$key_dir"
     key=$(cat "$key_dir/fingerprint")
 fi
 gpg --batch --list-secret-keys "$key" >/dev/null 2>&1 || fail "no private key $key in $home: nothing changed"
@@ -140,6 +151,30 @@ if [ -n "$published_keys" ] && ! contains "$published_keys" "$key"; then
     fail "the repository in $dir is signed with the key $published_keys, not with $key (found in $home):" \
         "nothing changed. Publish with the repository's key, or change the key as docs/packaging.md says"
 fi
+
+# The keys PCs trust, oldest first (conf/kurvan-keys; a repository from before
+# it trusts the one key it publishes). The key that signs joins a new
+# repository; a next key is announced after it; only the key that signs and
+# those announced after it stay, so that a change of key drops the old one.
+history_file=$dir/conf/kurvan-keys
+history=$published_keys
+[ ! -s "$history_file" ] || history=$(xargs <"$history_file")
+contains "$history" "$key" || history="$history $key"
+next=''
+if [ -n "$next_key_dir" ]; then
+    inside "$next_key_dir" "$root" && fail "the key folder $next_key_dir lies inside the checkout $root"
+    inside "$next_key_dir" "$dir" && fail "the key folder $next_key_dir lies inside the published folder $dir"
+    [ -s "$next_key_dir/fingerprint" ] || new_key "$next_key_dir"
+    next=$(cat "$next_key_dir/fingerprint")
+    [ "$next" != "$key" ] || fail "the next key $next is the key that signs already"
+    contains "$history" "$next" || history="$history $next"
+fi
+history=$(echo "$history" | xargs)
+trusted=$(echo "$history" | tr ' ' '\n' | sed -n "/^$key\$/,\$p" | tr '\n' ' ')
+# Its version grows with every change of the keys: one for each key ever
+# named, one for each dropped.
+dropped=$(echo "$history" | tr ' ' '\n' | sed -n "/^$key\$/q;p" | wc -l)
+keyring_version=$(($(echo "$history" | wc -w) + dropped))
 
 # reprepro's configuration is written anew each run from the releases given.
 mkdir -p "$dir/conf"
@@ -235,16 +270,71 @@ for package in $chosen; do
 done
 [ -n "$published" ] || fail "no release and architecture chosen"
 
+# The keys trusted, exactly and in their order: each is taken from its own
+# GnuPG home or from the kurvan.asc published before, into a scratch home, and
+# exported from there (the "!" keeps gpg from taking a fingerprint as a pattern).
+install -d -m 700 "$scratch/keys"
+for fpr in $trusted; do
+    if [ "$fpr" = "$key" ]; then
+        gpg --batch --export "$fpr!"
+    elif [ "$fpr" = "$next" ]; then
+        GNUPGHOME=$next_key_dir/gnupg gpg --batch --export "$fpr!"
+    else
+        GNUPGHOME=$scratch/published gpg --batch --export "$fpr!"
+    fi | GNUPGHOME=$scratch/keys gpg --batch --quiet --import
+done
+# shellcheck disable=SC2046 # one argument per fingerprint
+GNUPGHOME=$scratch/keys gpg --batch --armor --export $(for fpr in $trusted; do echo "$fpr!"; done) >"$scratch/kurvan.asc"
+[ "$(fingerprints "$scratch/kurvan.asc" | xargs)" = "$(echo "$trusted" | xargs)" ] \
+    || fail "the exported keys are not exactly $trusted"
+
+# The keyring package, which brings PCs the keys as they change: built once for
+# each version of the keys (taken from the pool where it lies there already, so
+# that every suite holds the same bytes) and added to every suite that lacks it.
+keyring=kurvan-archive-keyring_${keyring_version}_all.deb
+pooled=$dir/pool/main/k/kurvan-archive-keyring/$keyring
+if [ ! -f "$pooled" ]; then
+    pkg=$scratch/keyring
+    mkdir -p "$pkg/DEBIAN" "$pkg/usr/share/keyrings"
+    install -m 644 "$scratch/kurvan.asc" "$pkg/usr/share/keyrings/kurvan-archive-keyring.asc"
+    cat >"$pkg/DEBIAN/control" <<EOF
+Package: kurvan-archive-keyring
+Version: $keyring_version
+Architecture: all
+Multi-Arch: foreign
+Maintainer: $(dpkg-parsechangelog -l "$root/debian/changelog" -S Maintainer)
+Section: misc
+Priority: optional
+Description: OpenPGP keys of the lab's apt repository of Kurvan
+ The keys that sign the lab's repository of Kurvan, named by its sources
+ file (Signed-By). A new key comes with an upgrade of this package before
+ the repository is signed with it.
+EOF
+    find "$pkg" -type d -exec chmod 755 {} +
+    chmod 644 "$pkg/DEBIAN/control"
+    find "$pkg" -exec touch -h -d @1767225600 {} +
+    SOURCE_DATE_EPOCH=1767225600 dpkg-deb --root-owner-group -Zxz --build "$pkg" "$scratch/$keyring" >/dev/null
+    pooled=$scratch/$keyring
+fi
+for entry in "$@"; do
+    codename=${entry%%:*}
+    # shellcheck disable=SC2016 # reprepro's own format, not the shell's
+    reprepro -b "$dir" --list-format='${version}\n' list "$codename" kurvan-archive-keyring | grep -qx "$keyring_version" \
+        || reprepro --silent -b "$dir" --export=silent-never includedeb "$codename" "$pooled"
+done
+
 # Nothing that holds a private key is published.
 found=$(private_keys "$dir")
 [ -z "$found" ] || fail "the published folder $dir holds what may be a private key, remove it first: $found"
 
-# Every suite's indices, signed; then what PCs need beside them.
+# Every suite's indices, signed; then what PCs need beside them: the keys, the
+# keyring package under a name that stays, and each release's sources file.
 reprepro --silent -b "$dir" export
-# Exactly the one key, with the "!" that keeps gpg from taking it as a pattern.
-gpg --batch --armor --export "$key!" >"$dir/kurvan.asc.new"
-[ "$(fingerprints "$dir/kurvan.asc.new")" = "$key" ] || fail "the exported kurvan.asc does not hold exactly the key $key"
+cp "$scratch/kurvan.asc" "$dir/kurvan.asc.new"
 mv "$dir/kurvan.asc.new" "$dir/kurvan.asc"
+cp "$dir/pool/main/k/kurvan-archive-keyring/$keyring" "$dir/kurvan-archive-keyring.deb.new"
+mv "$dir/kurvan-archive-keyring.deb.new" "$dir/kurvan-archive-keyring.deb"
+echo "$history" | tr ' ' '\n' >"$history_file"
 for entry in "$@"; do
     codename=${entry%%:*}
     cat >"$dir/kurvan-$codename.sources" <<EOF
@@ -252,7 +342,7 @@ Types: deb
 URIs: $uri
 Suites: $codename
 Components: main
-Signed-By: /etc/apt/keyrings/kurvan.asc
+Signed-By: /usr/share/keyrings/kurvan-archive-keyring.asc
 EOF
 done
 

@@ -1,23 +1,34 @@
 #!/bin/sh
-# Checks the lab's apt repository end to end, for this machine's architecture:
-#   1. tools/repo.sh publishes the releases' packages into a repository in a
-#      temporary folder, signed with a key it makes there; no private key lands
-#      in the published folder, and a key folder inside the checkout is refused;
-#   2. beside it, three bad copies: "tampered" (a Packages changed after
+# Checks the lab's apt repository end to end, for this machine's architecture,
+# as a lab lives with it:
+#   1. a clone of this commit is the lab's checkout, holding the packages that
+#      make debian-releases built here; its tools/repo.sh publishes them into a
+#      repository in a temporary folder, signed with a key it makes there; no
+#      private key (nor a GnuPG home) lands in the published folder, and a key
+#      folder inside the checkout is refused;
+#   2. publishing again with a missing key folder, and with one holding another
+#      key, is refused, and the repository stays byte for byte as it was;
+#   3. beside it, three bad copies: "tampered" (a Packages changed after
 #      signing), "otherkey" (signed by another key, named with --key and a GnuPG
 #      home of its own) and "unsigned" (no InRelease, no Release.gpg);
-#   3. python3's http.server serves them on 127.0.0.1, on a free port, until
-#      this script ends (or 30 minutes at most);
-#   4. for each release, mmdebstrap makes a fresh minimal root of it in a user
+#   4. the next version: a changelog entry committed in the lab's checkout,
+#      whose packages repo.sh builds there (with tools/build_package.sh) beside
+#      the first release's;
+#   5. python3's http.server serves the repositories on 127.0.0.1, on a free
+#      port, until this script ends (or 30 minutes at most);
+#   6. for each release, mmdebstrap makes a fresh minimal root of it in a user
 #      namespace (which shares the machine's network) and runs
 #      tools/repo_check_pc.sh in it: apt refuses each bad repository; the
-#      README's set-up installs the release's version, which starts; then a
-#      newer version (the same package with "+repotest1" added to its version,
-#      made here) is published into the same repository, and apt upgrade brings
-#      it. The first release reads the repository over HTTP, the second through
-#      file: (a copy of the folder in the root), and so on alternately.
+#      README's set-up installs the first version, which starts; then the lab's
+#      checkout publishes the next version of that release into the same
+#      repository, and apt upgrade brings it. The first release reads the
+#      repository over HTTP, the second through file: (a copy of the folder in
+#      the root), and so on alternately.
 # Everything is made in one temporary folder and removed at the end; the
 # machine's keyrings and apt are not touched. apt's output stays in OUTDIR.
+#
+# With RELEASE_UPGRADE=FROM:TO (e.g. bookworm:trixie), last a PC of FROM with
+# kurvan from the repository moves to TO as Debian's release notes say.
 #
 # Usage: repo_check.sh OUTDIR CODENAME:SUFFIX ...    (e.g. build/repo-check bookworm:deb12 trixie:deb13)
 # The packages are taken from, or built into, build/releases/<codename>/<arch>/build1.
@@ -39,7 +50,7 @@ www=$tmp/www
 server=
 cleanup() {
     [ -z "$server" ] || kill "$server" 2>/dev/null || true
-    for home in "$tmp/labkey/gnupg" "$tmp/otherkey"; do
+    for home in "$tmp/labkey/gnupg" "$tmp/foreignkey/gnupg" "$tmp/otherkey"; do
         [ ! -d "$home" ] || GNUPGHOME=$home gpgconf --kill gpg-agent 2>/dev/null || true
     done
     rm -rf "$tmp"
@@ -56,23 +67,60 @@ done
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 url=http://127.0.0.1:$port
 releases=$root/build/releases
-publish() { sh "$root/tools/repo.sh" --dir "$www/repo" --from "$releases" --key-dir "$tmp/labkey" "$@"; }
 
-say "the repository, signed with a key made for it"
+# The lab's checkout: a clone of this commit, holding what its first release
+# left in build/releases (the packages, their source folders and logs) as
+# make debian-releases built them here.
+lab=$tmp/lab
+git clone --quiet "$root" "$lab"
+for c in $codenames; do
+    mkdir -p "$lab/build/releases/$c"
+    cp -a "$releases/$c/$arch" "$lab/build/releases/$c/"
+done
+version=$(dpkg-parsechangelog -l "$lab/debian/changelog" -S Version)
+publish() { sh "$lab/tools/repo.sh" --dir "$www/repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" "$@"; }
+# The repository's state: every file's path and sha256.
+state() { (cd "$www/repo" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+
+say "the lab's checkout publishes kurvan $version, signed with a key made for it"
 # shellcheck disable=SC2086
 publish --uri "$url/repo" $entries
 [ -z "$(private_keys "$www")" ] || fail "a private key in the published folder: $(private_keys "$www")"
 # gpg only reads here, in a GnuPG home of the check's own.
 install -d -m 700 "$tmp/showhome"
 GNUPGHOME=$tmp/showhome gpg --batch --with-colons --show-keys "$www/repo/kurvan.asc" >"$tmp/keys" 2>/dev/null
-grep -q '^pub:' "$tmp/keys" || fail "kurvan.asc holds no public key"
+[ "$(grep -c '^pub:' "$tmp/keys")" = 1 ] || fail "kurvan.asc does not hold exactly one public key"
 ! grep -q '^sec' "$tmp/keys" || fail "kurvan.asc holds a private key"
+labkey=$(cat "$tmp/labkey/fingerprint")
 # shellcheck disable=SC2086
-if sh "$root/tools/repo.sh" --dir "$tmp/refused" --from "$releases" --key-dir "$root/build/repo-key" $entries >"$tmp/refused.log" 2>&1; then
+if sh "$lab/tools/repo.sh" --dir "$tmp/refused" --from "$lab/build/releases" --key-dir "$lab/build/repo-key" $entries \
+        >"$tmp/refused.log" 2>&1; then
     fail "repo.sh accepted a key folder inside the checkout"
 fi
 grep 'inside the checkout' "$tmp/refused.log" || { cat "$tmp/refused.log" >&2; fail "repo.sh failed otherwise"; }
-[ ! -e "$root/build/repo-key" ] || fail "repo.sh made a key folder inside the checkout"
+[ ! -e "$lab/build/repo-key" ] || fail "repo.sh made a key folder inside the checkout"
+
+say "publishing with a missing and with a foreign key folder is refused, the repository unchanged"
+# A foreign key folder: one that signed a repository of its own.
+# shellcheck disable=SC2086
+sh "$lab/tools/repo.sh" --dir "$tmp/foreign-repo" --from "$lab/build/releases" --key-dir "$tmp/foreignkey" $entries >/dev/null
+state >"$tmp/state.before"
+for keydir in "$tmp/nokey" "$tmp/foreignkey"; do
+    rc=0
+    # shellcheck disable=SC2086
+    sh "$lab/tools/repo.sh" --dir "$www/repo" --from "$lab/build/releases" --key-dir "$keydir" $entries \
+        >"$tmp/refused.log" 2>&1 || rc=$?
+    cat "$tmp/refused.log"
+    [ $rc != 0 ] || fail "repo.sh published with the key folder $keydir"
+    grep -q "signed with the key $labkey" "$tmp/refused.log" || fail "repo.sh did not name the repository's key $labkey"
+    grep -q 'nothing changed' "$tmp/refused.log" || fail "repo.sh did not say that nothing changed"
+    state | cmp -s - "$tmp/state.before" || fail "the repository changed when $keydir was refused"
+done
+[ ! -e "$tmp/nokey" ] || fail "repo.sh made a key folder where none was"
+for c in $codenames; do
+    echo "InRelease of $c, before and after: $(grep "dists/$c/InRelease" "$tmp/state.before" | cut -d' ' -f1)" \
+        "$(sha256sum "$www/repo/dists/$c/InRelease" | cut -d' ' -f1)"
+done
 
 say "three bad copies: tampered, otherkey, unsigned"
 cp -a "$www/repo" "$www/tampered"
@@ -90,7 +138,8 @@ install -d -m 700 "$tmp/otherkey"
 GNUPGHOME=$tmp/otherkey gpg --batch --quiet --passphrase '' --quick-gen-key "Someone else" ed25519 sign never 2>/dev/null
 other=$(GNUPGHOME=$tmp/otherkey gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 # shellcheck disable=SC2086
-GNUPGHOME=$tmp/otherkey sh "$root/tools/repo.sh" --dir "$www/otherkey" --from "$releases" --key "$other" $entries >/dev/null
+GNUPGHOME=$tmp/otherkey sh "$lab/tools/repo.sh" --dir "$www/otherkey" --from "$lab/build/releases" --key "$other" \
+    $entries >/dev/null
 
 say "serving $www on $url"
 timeout 1800 python3 -m http.server --bind 127.0.0.1 --directory "$www" "$port" >"$tmp/http.log" 2>&1 &
@@ -106,29 +155,36 @@ for _ in range(50):
 sys.exit(1)
 EOF
 
-say "newer versions, made from the packages by raising their version"
-for r in "$@"; do
-    c=${r%%:*}
-    deb=$(ls "$releases"/"$c"/"$arch"/build1/kurvan_*_"$arch".deb)
-    version=$(dpkg-deb -f "$deb" Version)+repotest1
-    rm -rf "$tmp/unpacked"
-    dpkg-deb -R "$deb" "$tmp/unpacked"
-    sed -i "s/^Version: .*/Version: $version/" "$tmp/unpacked/DEBIAN/control"
-    mkdir -p "$tmp/newer/$c/$arch/build1"
-    dpkg-deb --build --root-owner-group "$tmp/unpacked" "$tmp/newer/$c/$arch/build1/kurvan_${version}_$arch.deb"
-    cp "$releases/$c/$arch/build1/commit" "$tmp/newer/$c/$arch/build1/commit"
+# The next version, as a lab makes it: a changelog entry committed in the same
+# checkout, whose packages make repo then builds (the first release's
+# packages and source packages still lie there) and publishes.
+next=$version.1
+say "kurvan $next: committed in the lab's checkout, built by make repo's script"
+field() { dpkg-parsechangelog -l "$lab/debian/changelog" -S "$1"; }
+{
+    printf 'kurvan (%s) unstable; urgency=medium\n\n  * The next version, made by the repository check.\n\n' "$next"
+    printf ' -- %s  %s\n\n' "$(field Maintainer)" "$(LC_ALL=C date -u -R)"
+    cat "$lab/debian/changelog"
+} >"$tmp/changelog"
+cp "$tmp/changelog" "$lab/debian/changelog"
+git -C "$lab" -c user.name=check -c user.email=check@localhost commit --quiet -a -m "kurvan $next"
+# Built and published first into a scratch repository, so that each release's
+# root below still meets the first version before the next is published for it.
+# shellcheck disable=SC2086
+sh "$lab/tools/repo.sh" --dir "$tmp/next-repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" $entries
+for c in $codenames; do
+    [ "$(cat "$lab/build/releases/$c/$arch/build1/commit")" = "$(git -C "$lab" rev-parse HEAD)" ] \
+        || fail "$c: the package in build1 was not built from the new commit"
 done
 
 mode=http
 for r in "$@"; do
-    c=${r%%:*}
-    deb=$(ls "$releases"/"$c"/"$arch"/build1/kurvan_*_"$arch".deb)
-    version=$(dpkg-deb -f "$deb" Version)
+    c=${r%%:*} suffix=${r#*:}
     uri=$url/repo
     [ $mode = http ] || uri=file:$www/repo
     say "$c: a fresh root reads the repository at $uri"
-    # shellcheck disable=SC2086
-    publish --uri "$uri" $entries >/dev/null
+    # The sources files name this root's address; the first version stays.
+    sed -i "s#^URIs: .*#URIs: $uri#" "$www/repo/kurvan-$c.sources"
     rm -rf "$tmp/pc"
     mkdir "$tmp/pc"
     cp "$www/repo/kurvan.asc" "$www/repo/kurvan-$c.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
@@ -139,10 +195,10 @@ for r in "$@"; do
     [ $mode = http ] || set -- "$@" --customize-hook="mkdir -p \"\$1$www\"" --customize-hook="copy-in $www/repo $www"
     set -- "$@" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh refuse $c $url $(readlink /proc/self/ns/net)" \
-        --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh install $c $version" \
-        --customize-hook="sh $root/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $tmp/newer --only-releases $c $entries"
+        --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh install $c $version~$suffix" \
+        --customize-hook="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases --only-releases $c $entries"
     [ $mode = http ] || set -- "$@" --customize-hook="copy-in $www/repo $www"
-    set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh upgrade $c $version+repotest1"
+    set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh upgrade $c $next~$suffix"
     log=$out/$c.log
     rc=0
     timeout 900 mmdebstrap --quiet --mode=unshare --variant=minbase --include=sudo "$@" "$c" /dev/null >"$log" 2>&1 || rc=$?
@@ -150,7 +206,36 @@ for r in "$@"; do
     sed -n '/^# /,$p' "$log" | grep -Ev '^(Get|Hit|Ign):|^(Selecting|Preparing|Unpacking|Setting up|Processing) |^\(Reading database|^debconf|^invoke-rc.d|^WARNING: apt does not|^$' || true
     [ $rc = 0 ] || { tail -n 30 "$log" >&2; fail "$c: see $log"; }
     echo "$c: passed; apt's whole output in $log"
-    if [ $mode = http ]; then mode=file; else mode=http; fi
+    if [ $mode = http ]; then mode='file'; else mode='http'; fi
 done
+
+# RELEASE_UPGRADE=FROM:TO: a PC of FROM that has kurvan from the repository
+# moves to TO as Debian's release notes say, and ends with TO's package.
+if [ -n "${RELEASE_UPGRADE:-}" ]; then
+    from=${RELEASE_UPGRADE%%:*} to=${RELEASE_UPGRADE#*:}
+    from_suffix='' to_suffix=''
+    for r in "$@"; do
+        [ "${r%%:*}" != "$from" ] || from_suffix=${r#*:}
+        [ "${r%%:*}" != "$to" ] || to_suffix=${r#*:}
+    done
+    if [ -z "$from_suffix" ] || [ -z "$to_suffix" ]; then
+        fail "RELEASE_UPGRADE=$RELEASE_UPGRADE: both releases must be among those checked"
+    fi
+    say "$from to $to: a fresh $from root with kurvan from the repository moves to $to"
+    sed -i "s#^URIs: .*#URIs: $url/repo#" "$www/repo/kurvan-$from.sources"
+    rm -rf "$tmp/pc"
+    mkdir "$tmp/pc"
+    cp "$www/repo/kurvan.asc" "$www/repo/kurvan-$from.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
+    log=$out/$from-to-$to.log
+    rc=0
+    timeout 1800 mmdebstrap --quiet --mode=unshare --variant=minbase --include=sudo \
+        --customize-hook="echo \"127.0.1.1 \$(hostname)\" >>\"\$1/etc/hosts\"" --customize-hook="copy-in $tmp/pc /root" \
+        --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh install $from $next~$from_suffix" \
+        --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh release-upgrade $from $to $next~$to_suffix" \
+        "$from" /dev/null >"$log" 2>&1 || rc=$?
+    sed -n '/^# /,$p' "$log" | grep -E '^#|^\$|^kurvan|FAIL|^(E|Error):' || true
+    [ $rc = 0 ] || { tail -n 30 "$log" >&2; fail "$from to $to: see $log"; }
+    echo "$from to $to: passed; apt's whole output in $log"
+fi
 
 say "passed in $(($(date +%s) - start)) s"

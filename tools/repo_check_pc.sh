@@ -6,6 +6,9 @@
 # Usage: repo_check_pc.sh refuse CODENAME URL NETNS   apt refuses each bad repository below URL
 #        repo_check_pc.sh install CODENAME VERSION    the README's set-up installs VERSION, which starts
 #        repo_check_pc.sh upgrade CODENAME VERSION    apt upgrade brings VERSION, which starts
+#        repo_check_pc.sh release-upgrade CODENAME NEXT VERSION
+#                                                     the PC moves to the release NEXT as Debian's
+#                                                     release notes say, and ends with VERSION, which starts
 set -eu
 step=$1 codename=$2
 cd /root/pc
@@ -85,6 +88,22 @@ upgrade)
     echo '$ sudo apt update && sudo apt upgrade -y'
     sudo apt update && sudo apt upgrade -y
     has_version "$3"
+    starts
+    ;;
+release-upgrade)
+    next=$3
+    show "the move from $codename to $next, as Debian's release notes say"
+    echo "\$ sudo sed -i 's/$codename/$next/g' /etc/apt/sources.list /etc/apt/sources.list.d/*"
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*; do
+        [ ! -f "$f" ] || sudo sed -i "s/$codename/$next/g" "$f"
+    done
+    grep -h . /etc/apt/sources.list.d/kurvan.sources
+    echo '$ sudo apt update && sudo apt upgrade -y --without-new-pkgs && sudo apt full-upgrade -y'
+    sudo apt update && sudo apt upgrade -y --without-new-pkgs && sudo apt full-upgrade -y
+    # shellcheck source=/dev/null
+    . /etc/os-release
+    [ "$VERSION_CODENAME" = "$next" ] || fail "the PC runs $VERSION_CODENAME after the upgrade, not $next"
+    has_version "$4"
     starts
     ;;
 *) fail "unknown step $step" ;;
