@@ -92,6 +92,7 @@ REPO_DIR      := build/repo
 REPO_KEY_DIR  :=
 REPO_KEY      :=
 REPO_URI      :=
+REPO_NEXT_KEY_DIR :=
 REPO_RELEASES :=
 REPO_ARCHES   :=
 # Each release as codename:suffix:arch,arch,... for tools/repo.sh.
@@ -209,11 +210,16 @@ emulation:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES)"
 	$(SUDO) sh tools/emulation.sh "$(QEMU_SUITE)" "$(HOST_CODENAME)" $(filter-out $(HOST_ARCH),$(ALL_ARCHES))
 
+# each_package PACKAGES COMMAND [OPTIONS]: runs COMMAND OUTDIR CODENAME SUFFIX ARCH
+# [OPTIONS] for each package, saying which of how many it is on.
+each_package = n=0; for p in $(1); do n=$$((n + 1)); echo "== package $$n of $(words $(1)): $$p"; \
+	$(2) build/releases $$(echo "$$p" | tr : ' ') $(3) || exit 1; done
+
 debian-builds: emulation
-	$(foreach p,$(CI_BUILDS),sh tools/build_package.sh $(call package_args,$(p)) --run-lintian &&) true
+	@$(call each_package,$(CI_BUILDS),sh tools/build_package.sh,--run-lintian)
 
 debian-architectures: emulation
-	$(foreach p,$(filter-out %:$(HOST_ARCH),$(PACKAGE_LIST)),sh tools/release_check.sh $(call package_args,$(p)) &&) true
+	@$(call each_package,$(filter-out %:$(HOST_ARCH),$(PACKAGE_LIST)),sh tools/release_check.sh)
 
 # One package for another PC: ARCH, and RELEASE (this machine's by default).
 RELEASE ?= $(HOST_CODENAME)
@@ -230,6 +236,7 @@ repo:
 	sh tools/repo.sh --dir $(REPO_DIR) --from build/releases \
 	  $(if $(REPO_RELEASES),--only-releases "$(REPO_RELEASES)") $(if $(REPO_ARCHES),--only-arches "$(REPO_ARCHES)") \
 	  $(if $(REPO_KEY),--key $(REPO_KEY)) $(if $(REPO_KEY_DIR),--key-dir $(REPO_KEY_DIR)) \
+	  $(if $(REPO_NEXT_KEY_DIR),--next-key-dir $(REPO_NEXT_KEY_DIR)) \
 	  $(if $(REPO_URI),--uri $(REPO_URI)) $(REPO_RELEASE_ARCHES)
 
 # This machine's architecture of each release, in fresh roots; python3 serves the repository.

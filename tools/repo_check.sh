@@ -50,7 +50,7 @@ www=$tmp/www
 server=
 cleanup() {
     [ -z "$server" ] || kill "$server" 2>/dev/null || true
-    for home in "$tmp/labkey/gnupg" "$tmp/foreignkey/gnupg" "$tmp/otherkey"; do
+    for home in "$tmp/labkey/gnupg" "$tmp/foreignkey/gnupg" "$tmp/nextkey/gnupg" "$tmp/otherkey"; do
         [ ! -d "$home" ] || GNUPGHOME=$home gpgconf --kill gpg-agent 2>/dev/null || true
     done
     rm -rf "$tmp"
@@ -59,6 +59,8 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 start=$(date +%s)
+# The releases given; the loops below reuse the positional parameters.
+given=$*
 entries='' codenames=''
 for r in "$@"; do
     entries="$entries $r:$arch"
@@ -75,7 +77,7 @@ lab=$tmp/lab
 git clone --quiet "$root" "$lab"
 for c in $codenames; do
     mkdir -p "$lab/build/releases/$c"
-    cp -a "$releases/$c/$arch" "$lab/build/releases/$c/"
+    [ ! -d "$releases/$c/$arch" ] || cp -a "$releases/$c/$arch" "$lab/build/releases/$c/"
 done
 version=$(dpkg-parsechangelog -l "$lab/debian/changelog" -S Version)
 publish() { sh "$lab/tools/repo.sh" --dir "$www/repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" "$@"; }
@@ -178,6 +180,7 @@ for c in $codenames; do
 done
 
 mode=http
+for r in "$@"; do last=$r; done
 for r in "$@"; do
     c=${r%%:*} suffix=${r#*:}
     uri=$url/repo
@@ -187,7 +190,7 @@ for r in "$@"; do
     sed -i "s#^URIs: .*#URIs: $uri#" "$www/repo/kurvan-$c.sources"
     rm -rf "$tmp/pc"
     mkdir "$tmp/pc"
-    cp "$www/repo/kurvan.asc" "$www/repo/kurvan-$c.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
+    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$c.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
     # The hooks run in order: the PC's checks in the root, the newer version
     # published from the machine (and copied in again for file:), the upgrade.
     # The root's host name resolves, as on a PC, so that sudo need not warn.
@@ -199,6 +202,17 @@ for r in "$@"; do
         --customize-hook="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases --only-releases $c $entries"
     [ $mode = http ] || set -- "$@" --customize-hook="copy-in $www/repo $www"
     set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh upgrade $c $next~$suffix"
+    # The last release's PC then follows a change of the repository's key:
+    # the next key announced (keyring package 2), then the repository signed
+    # with it (keyring package 3, the old key gone).
+    if [ "$r" = "$last" ]; then
+        set -- "$@" --customize-hook="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --next-key-dir $tmp/nextkey --uri $uri --from $lab/build/releases $entries"
+        [ $mode = http ] || set -- "$@" --customize-hook="copy-in $www/repo $www"
+        set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh keyring $c 2" \
+            --customize-hook="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/nextkey --uri $uri --from $lab/build/releases $entries"
+        [ $mode = http ] || set -- "$@" --customize-hook="copy-in $www/repo $www"
+        set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh keyring $c 3"
+    fi
     log=$out/$c.log
     rc=0
     timeout 900 mmdebstrap --quiet --mode=unshare --variant=minbase --include=sudo "$@" "$c" /dev/null >"$log" 2>&1 || rc=$?
@@ -214,7 +228,7 @@ done
 if [ -n "${RELEASE_UPGRADE:-}" ]; then
     from=${RELEASE_UPGRADE%%:*} to=${RELEASE_UPGRADE#*:}
     from_suffix='' to_suffix=''
-    for r in "$@"; do
+    for r in $given; do
         [ "${r%%:*}" != "$from" ] || from_suffix=${r#*:}
         [ "${r%%:*}" != "$to" ] || to_suffix=${r#*:}
     done
@@ -225,7 +239,7 @@ if [ -n "${RELEASE_UPGRADE:-}" ]; then
     sed -i "s#^URIs: .*#URIs: $url/repo#" "$www/repo/kurvan-$from.sources"
     rm -rf "$tmp/pc"
     mkdir "$tmp/pc"
-    cp "$www/repo/kurvan.asc" "$www/repo/kurvan-$from.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
+    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$from.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
     log=$out/$from-to-$to.log
     rc=0
     timeout 1800 mmdebstrap --quiet --mode=unshare --variant=minbase --include=sudo \

@@ -1,11 +1,13 @@
 #!/bin/sh
 # Runs inside a fresh root of one release, as a lab PC does, for
-# tools/repo_check.sh. /root/pc holds what the README says a PC gets: kurvan.asc
-# and kurvan-CODENAME.sources.
+# tools/repo_check.sh. /root/pc holds what the README says a PC gets: the
+# keyring package kurvan-archive-keyring.deb and kurvan-CODENAME.sources.
 #
 # Usage: repo_check_pc.sh refuse CODENAME URL NETNS   apt refuses each bad repository below URL
 #        repo_check_pc.sh install CODENAME VERSION    the README's set-up installs VERSION, which starts
 #        repo_check_pc.sh upgrade CODENAME VERSION    apt upgrade brings VERSION, which starts
+#        repo_check_pc.sh keyring CODENAME VERSION    apt update passes without a warning and
+#                                                     apt upgrade brings the keyring package VERSION
 #        repo_check_pc.sh release-upgrade CODENAME NEXT VERSION
 #                                                     the PC moves to the release NEXT as Debian's
 #                                                     release notes say, and ends with VERSION, which starts
@@ -34,9 +36,10 @@ refuse)
     url=$3
     # The root shares the network with the machine, which serves the repositories on 127.0.0.1.
     [ "$(readlink /proc/self/ns/net)" = "$4" ] || fail "the root has a network namespace of its own"
-    show "the key as the README says; kurvan.sources pointed at each bad repository in turn"
-    sudo install -d -m 0755 /etc/apt/keyrings
-    sudo install -m 0644 kurvan.asc /etc/apt/keyrings/kurvan.asc
+    show "the keyring package as the README says; kurvan.sources pointed at each bad repository in turn"
+    # shellcheck disable=SC2024 # the root's own root writes the log
+    sudo apt install -y ./kurvan-archive-keyring.deb >keyring.log 2>&1 \
+        || { cat keyring.log >&2; fail "the keyring package did not install"; }
     # NAME PATTERN: apt update fails with an error that matches PATTERN, and kurvan cannot be installed.
     # apt 3 (Debian 13) writes "Error:" and "Warning:" where apt 2 writes "E:" and "W:".
     refused() {
@@ -69,13 +72,11 @@ refuse)
 install)
     show "the README's set-up, by an administrator whose umask is 077"
     umask 077
-    echo '$ sudo install -d -m 0755 /etc/apt/keyrings'
-    sudo install -d -m 0755 /etc/apt/keyrings
-    echo '$ sudo install -m 0644 kurvan.asc /etc/apt/keyrings/kurvan.asc'
-    sudo install -m 0644 kurvan.asc /etc/apt/keyrings/kurvan.asc
+    echo '$ sudo apt install ./kurvan-archive-keyring.deb'
+    sudo apt install -y ./kurvan-archive-keyring.deb
     echo "\$ sudo install -m 0644 kurvan-$codename.sources /etc/apt/sources.list.d/kurvan.sources"
     sudo install -m 0644 "kurvan-$codename.sources" /etc/apt/sources.list.d/kurvan.sources
-    ls -l /etc/apt/keyrings/kurvan.asc /etc/apt/sources.list.d/kurvan.sources
+    ls -l /usr/share/keyrings/kurvan-archive-keyring.asc /etc/apt/sources.list.d/kurvan.sources
     cat /etc/apt/sources.list.d/kurvan.sources
     echo '$ sudo apt update && sudo apt install -y kurvan'
     sudo apt update && sudo apt install -y kurvan
@@ -89,6 +90,18 @@ upgrade)
     sudo apt update && sudo apt upgrade -y
     has_version "$3"
     starts
+    ;;
+keyring)
+    show "the repository's keys changed: apt update and apt upgrade alone"
+    echo '$ sudo apt update && sudo apt upgrade -y'
+    # shellcheck disable=SC2024 # the root's own root writes the log
+    sudo apt update >update.log 2>&1 || { cat update.log >&2; fail "apt update failed"; }
+    cat update.log
+    ! grep -Eq '^(E|Error|W|Warning|Err):' update.log || fail "apt update warned or failed"
+    sudo apt upgrade -y
+    got=$(dpkg-query -W -f='${Version}' kurvan-archive-keyring) || fail "kurvan-archive-keyring is not installed"
+    [ "$got" = "$3" ] || fail "kurvan-archive-keyring $got installed, not $3"
+    echo "kurvan-archive-keyring $got installed"
     ;;
 release-upgrade)
     next=$3
