@@ -11,8 +11,9 @@ runs=${2:-20}
 part=${3:-all}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/xsession.sh
 . "$root/tools/xsession.sh"
-xvfb= runtime=
+xvfb='' runtime=''
 work=$(mktemp -d)
 trap '[ -z "$xvfb" ] || { kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; }; rm -rf "$runtime" "$work"' EXIT
 trap 'exit 130' INT

@@ -13,6 +13,7 @@ validate_metainfo=$6
 validate_tree=$7
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
+# shellcheck source=tests/installed_files.sh
 . "$(dirname "$0")/installed_files.sh"
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null

@@ -15,6 +15,7 @@ validate_tree=$6
 id=$7
 version=$8
 shift 8
+# shellcheck source=tests/installed_files.sh
 . "$(dirname "$0")/installed_files.sh"
 debs=$(ls "$dir"/kurvan_*.deb 2>/dev/null || true)
 [ -n "$debs" ] || fail "no kurvan_*.deb in $dir: make deb writes it"
@@ -27,7 +28,7 @@ deb=$debs
 field() { "$dpkg_deb" --field "$deb" "$1"; }
 [ "$(field Package)" = kurvan ] || fail "package name $(field Package)"
 # The project's version with the release it was built for, as in its file name.
-echo "$(field Version)" | grep -qE "^$version(~[a-z]+[0-9.]+)?\$" \
+field Version | grep -qE "^$version(~[a-z]+[0-9.]+)?\$" \
     || fail "package version $(field Version) is not $version for a release"
 [ "$(basename "$deb")" = "kurvan_$(field Version)_$(field Architecture).deb" ] || fail "file name $deb"
 [ "$(field Section)" = science ] || fail "section $(field Section)"

@@ -10,8 +10,11 @@
 set -eu
 src=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
-top=$(git -C "$src" rev-parse --show-toplevel 2>/dev/null) && [ "$(cd "$top" && pwd -P)" = "$(cd "$src" && pwd -P)" ] \
-    || { echo "$src is not a git checkout's top folder: skipped"; exit 77; }
+top=$(git -C "$src" rev-parse --show-toplevel 2>/dev/null) || top=
+if [ -z "$top" ] || [ "$(cd "$top" && pwd -P)" != "$(cd "$src" && pwd -P)" ]; then
+    echo "$src is not a git checkout's top folder: skipped"
+    exit 77
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

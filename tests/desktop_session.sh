@@ -67,8 +67,9 @@ until [ -S "$session/runtime/wayland-kurvan" ] && [ -s "$session/display" ]; do
 done
 
 unset QT_QPA_PLATFORM
+DISPLAY=":$(cat "$session/display")"
 export XDG_RUNTIME_DIR="$session/runtime" XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-kurvan \
-    XDG_CURRENT_DESKTOP=GNOME DISPLAY=":$(cat "$session/display")" \
+    XDG_CURRENT_DESKTOP=GNOME DISPLAY \
     QT_QPA_PLATFORMTHEME=gtk3 QT_STYLE_OVERRIDE=windows QT_SCALE_FACTOR=2 QT_FONT_DPI=144 \
     XDG_CONFIG_HOME="$session/config" LOCPATH="$locales" LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8
 
@@ -80,8 +81,9 @@ pids="$pids $probe"
 tries=0
 until grep -q libqwayland "/proc/$probe/maps" 2>/dev/null && grep -q libQt6WaylandClient "/proc/$probe/maps"; do
     tries=$((tries + 1))
-    [ "$tries" -le 100 ] && kill -0 "$probe" 2>/dev/null \
-        || fail "kurvan does not open on the session's Wayland compositor; see $session/kurvan.log"
+    if [ "$tries" -gt 100 ] || ! kill -0 "$probe" 2>/dev/null; then
+        fail "kurvan does not open on the session's Wayland compositor; see $session/kurvan.log"
+    fi
     sleep 0.2
 done
 sleep 1
@@ -118,7 +120,7 @@ cases() {
 
 programs=$(ctest --test-dir "$build" -N -L qttest -FA . | sed -n 's/^ *Test *#[0-9]*: *//p' | sort)
 for run in first second; do
-    [ "$(ls "$session/$run" | sed 's/\.tap$//' | sort)" = "$programs" ] \
+    [ "$(cd "$session/$run" && printf '%s\n' *.tap | sed 's/\.tap$//' | sort)" = "$programs" ] \
         || fail "the $run run has no results of every QtTest program ($programs)"
     cases "$session/$run" >"$session/$run.txt"
     if sed 's/: [A-Z ]*$//' "$session/$run.txt" | sort | uniq -d | grep .; then

@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by check_install.sh and check_package.sh, which set validate_desktop
 # to the desktop entry validator and validate_metainfo to the metadata
 # validator's command with its options, validate_tree to the same for a whole
@@ -6,6 +7,7 @@
 # (/usr in the package) is where the freedesktop and Debian conventions look
 # for it, named by the one application id, valid, and of the one version.
 fail() { echo "FAIL: $*" >&2; exit 1; }
+: "${validate_desktop:?the caller sets it}" "${validate_metainfo:?the caller sets it}" "${validate_tree:?the caller sets it}"
 
 check_installed() {
     prefix=$1 id=$2 version=$3

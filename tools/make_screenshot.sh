@@ -23,6 +23,7 @@ if [ -n "$need" ]; then
     sudo=""
     [ "$(id -u)" = 0 ] || sudo=sudo
     $sudo apt-get update -q
+    # shellcheck disable=SC2086 # a list of package names
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $need
 fi
 
@@ -31,8 +32,9 @@ if [ ! -x "$build/kurvan" ]; then
     cmake --build "$build" --target kurvan -j "$(nproc)"
 fi
 
+# shellcheck source=tools/xsession.sh
 . "$root/tools/xsession.sh"
-xvfb= runtime= kurvan=
+xvfb='' runtime='' kurvan=''
 cleanup() {
     [ -z "$kurvan" ] || kill "$kurvan" 2>/dev/null || true
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true

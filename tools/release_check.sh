@@ -97,4 +97,4 @@ if [ "$REPRODUCE" = yes ]; then
 fi
 
 rm -f "$tarball" "$minbase"
-say "passed in $(($(date +%s) - start)) s: $(cd "$out/build1" && ls -l kurvan_*.deb | awk '{print $NF, $5, "bytes"}' | tr '\n' ' ')"
+say "passed in $(($(date +%s) - start)) s: $(cd "$out/build1" && stat -c '%n %s bytes' kurvan_*.deb | tr '\n' ' ')"
