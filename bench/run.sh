@@ -16,7 +16,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 xvfb='' runtime=''
 work=$(mktemp -d)
 trap '[ -z "$xvfb" ] || { kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; }; rm -rf "$runtime" "$work"' EXIT
-trap 'exit 130' INT
+trap 'exit 130' INT HUP
 trap 'exit 143' TERM
 # Black root (-br): first_paint tells a painted window from the root behind it.
 start_xvfb -screen 0 2560x1440x24 -br

@@ -13,6 +13,7 @@ validate_metainfo=$6
 validate_tree=$7
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
+trap 'exit 1' INT TERM HUP
 # shellcheck source=tests/installed_files.sh
 . "$(dirname "$0")/installed_files.sh"
 

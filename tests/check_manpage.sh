@@ -9,6 +9,7 @@ version=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 out=$(mktemp)
 trap 'rm -f "$out" "$out.err"' EXIT
+trap 'exit 1' INT TERM HUP
 
 LC_ALL=C.UTF-8 MANWIDTH=80 "$man" --warnings -l "$page" >"$out" 2>"$out.err"
 [ ! -s "$out.err" ] || { cat "$out.err" >&2; fail "man --warnings printed the above"; }

@@ -40,6 +40,7 @@ echo "$depends" | grep -qx libqt6widgets6 || fail "no dependency on libqt6widget
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
+trap 'exit 1' INT TERM HUP
 "$dpkg_deb" -x "$deb" "$root"
 check_installed "$root/usr" "$id" "$version"
 doc=$root/usr/share/doc/kurvan

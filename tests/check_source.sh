@@ -18,6 +18,7 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP
 gitc() { git -c user.name=check -c user.email=check@localhost -c advice.detachedHead=false "$@"; }
 
 # The clean clone, with this tree's source tools committed on top.

@@ -42,7 +42,7 @@ cleanup() {
     [ -z "$runtime" ] || rm -rf "$runtime"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
+trap 'exit 130' INT HUP
 trap 'exit 143' TERM
 start_xvfb -screen 0 1024x768x24
 
