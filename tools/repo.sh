@@ -1,9 +1,11 @@
 #!/bin/sh
 # Publishes Kurvan's packages into one signed Debian repository, made and kept
 # by reprepro: dists/<codename>/ with InRelease, Release.gpg and Packages per
-# architecture, and pool/. A PC then needs two files from beside it: the public
-# key kurvan.asc and kurvan-<codename>.sources, a deb822 source of its release
-# that names the key with Signed-By.
+# architecture, and pool/. A PC then needs two files from beside it: the
+# keyring package kurvan-archive-keyring.deb, which installs the keys the
+# repository is signed with and brings new ones with upgrades, and
+# kurvan-<codename>.sources, a deb822 source of its release that names that
+# keyring with Signed-By. kurvan.asc holds the same keys.
 #
 # Each release:architecture package is taken from FROM/<codename>/<arch>/build1/
 # where a build or a check left it from the commit checked out, and otherwise
@@ -11,13 +13,17 @@
 # there by tools/build_package.sh. Running again adds the packages that are new and
 # leaves alone what the repository already holds; a suite keeps one version of
 # each architecture's package, the highest. Where that is higher than the
-# checkout's, the script says so and names the command that takes it out. Only kurvan_*.deb is published, not the
-# -dbgsym package.
+# checkout's, the script says so and names the command that takes it out.
+# Only kurvan_*.deb is published, not the -dbgsym package.
 #
 # The repository is signed with the key --key names, of the GnuPG home in
 # GNUPGHOME. Without --key the script signs with a key of its own in --key-dir,
 # made there on the first run (a GnuPG home of that folder, never inside the
-# checkout or the published folder). Only the public key is written out.
+# checkout or the published folder). Only the public keys are written out. A
+# repository that exists is signed only with a key it already publishes:
+# with another key, or none, the script stops before it changes anything.
+# A change of key is announced first (--next-key-dir), then made by signing
+# with the next key (--key-dir of that folder); docs/packaging.md says how.
 #
 # Usage: repo.sh [OPTIONS] CODENAME:SUFFIX:ARCH[,ARCH...] ...
 #   e.g. repo.sh --dir build/repo bookworm:deb12:amd64,i386,arm64,armhf trixie:deb13:amd64,arm64,armhf
@@ -348,4 +354,5 @@ done
 
 echo "Published in $dir, signed with $key:"
 reprepro -b "$dir" ls kurvan
-echo "Each PC needs $dir/kurvan.asc and $dir/kurvan-<codename>.sources of its release (URIs: $uri)."
+echo "Keys trusted: $trusted(kurvan-archive-keyring $keyring_version)."
+echo "Each PC needs $dir/kurvan-archive-keyring.deb and $dir/kurvan-<codename>.sources of its release (URIs: $uri)."
