@@ -31,11 +31,14 @@
 #               from build/releases where a check built them, else built there. A subset:
 #               make repo REPO_RELEASES=bookworm REPO_ARCHES=amd64. The key: REPO_KEY=<fingerprint>
 #               of the GNUPGHOME in force, or else one of its own in REPO_KEY_DIR
-#               (~/.local/share/kurvan-repo-key). The sources' address: REPO_URI (file:<REPO_DIR>)
+#               (~/.local/share/kurvan-repo-key); REPO_NEXT_KEY_DIR announces the next key.
+#               The sources' address: REPO_URI (file:<REPO_DIR>)
 #   make repo-check
 #               the repository end to end in fresh roots of each release (tools/repo_check.sh):
-#               apt installs and upgrades kurvan from it, and refuses changed, foreign-signed
-#               and unsigned copies
+#               a lab's checkout publishes, refuses a missing or foreign key, commits and
+#               publishes the next version; apt installs and upgrades kurvan from it, follows
+#               a change of key, refuses changed, foreign-signed and unsigned copies, and a
+#               PC moves from Debian 12 to 13 (RELEASE_UPGRADE)
 #   make mutate mutation testing of src/ against the unit and widget tests (tools/mutate.py)
 
 # The build's own packages are the Build-Depends of debian/control; a build without
@@ -239,10 +242,12 @@ repo:
 	  $(if $(REPO_NEXT_KEY_DIR),--next-key-dir $(REPO_NEXT_KEY_DIR)) \
 	  $(if $(REPO_URI),--uri $(REPO_URI)) $(REPO_RELEASE_ARCHES)
 
-# This machine's architecture of each release, in fresh roots; python3 serves the repository.
+# This machine's architecture of each release, in fresh roots; python3 serves the
+# repository. Last, a PC moves from one release to the next with kurvan on it.
+RELEASE_UPGRADE := bookworm:trixie
 repo-check:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES) python3"
-	sh tools/repo_check.sh build/repo-check $(RELEASES)
+	RELEASE_UPGRADE=$(RELEASE_UPGRADE) sh tools/repo_check.sh build/repo-check $(RELEASES)
 
 # Every mutant, or MUTANTS=n of them drawn with SEED; it runs long, so other work goes first.
 MUTATE_DIR := build/mutate
