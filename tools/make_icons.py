@@ -13,7 +13,6 @@ import zlib
 SIZE = 16
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "images")
 DESKTOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "desktop")
-APP_ID = "org.kurvan.Kurvan"
 
 OUTLINE = (60, 60, 60, 255)
 PAPER = (255, 255, 255, 255)
@@ -216,9 +215,9 @@ def main():
         with open(os.path.join(OUT, name), "wb") as f:
             f.write(draw().png())
     os.makedirs(DESKTOP, exist_ok=True)
-    with open(os.path.join(DESKTOP, APP_ID + ".png"), "wb") as f:
+    with open(os.path.join(DESKTOP, "kurvan.png"), "wb") as f:
         f.write(logo(48).png())
-    with open(os.path.join(DESKTOP, APP_ID + ".svg"), "w", encoding="utf-8") as f:
+    with open(os.path.join(DESKTOP, "kurvan.svg"), "w", encoding="utf-8") as f:
         f.write(logo_svg(48))
 
 
