@@ -10,8 +10,9 @@
 set -eu
 src=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
-top=$(git -C "$src" rev-parse --show-toplevel 2>/dev/null) || top=
-if [ -z "$top" ] || [ "$(cd "$top" && pwd -P)" != "$(cd "$src" && pwd -P)" ]; then
+# shellcheck source=tools/common.sh
+. "$src/tools/common.sh"
+if ! checkout_top "$src"; then
     echo "$src is not a git checkout's top folder: skipped"
     exit 77
 fi
@@ -23,7 +24,7 @@ gitc() { git -c user.name=check -c user.email=check@localhost -c advice.detached
 
 # The clean clone, with this tree's source tools committed on top.
 gitc clone -q "$src" "$work/clean"
-cp "$src/tools/deb_source.sh" "$work/clean/tools/deb_source.sh"
+cp "$src/tools/deb_source.sh" "$src/tools/common.sh" "$work/clean/tools/"
 cp "$src/debian/source/options" "$work/clean/debian/source/options"
 gitc -C "$work/clean" commit -q -a --allow-empty -m "source tools of the tree under test"
 

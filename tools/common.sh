@@ -2,6 +2,12 @@
 # Shell helpers that the scripts in tools/ share; sourced, not run:
 #   . "$root/tools/common.sh"
 
+# checkout_top DIR: whether DIR is a git checkout's own top folder; a folder
+# below a checkout (an unpacked source package in build/) is not.
+checkout_top() {
+    top=$(git -C "$1" rev-parse --show-toplevel 2>/dev/null) && [ "$(cd "$top" && pwd -P)" = "$(cd "$1" && pwd -P)" ]
+}
+
 # elapsed START: the time since START (seconds since the epoch) as m:ss.
 elapsed() {
     s=$(($(date +%s) - $1))

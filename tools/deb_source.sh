@@ -22,8 +22,8 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 # Only a checkout's own top folder: an unpacked source package below a checkout
 # would otherwise pack the checkout around it.
-top=$(git -C "$root" rev-parse --show-toplevel 2>/dev/null) || top=
-if [ -z "$top" ] || [ "$(cd "$top" && pwd -P)" != "$(cd "$root" && pwd -P)" ]; then
+. "$root/tools/common.sh"
+if ! checkout_top "$root"; then
     echo "deb_source.sh: $root is no git checkout; in an unpacked source package, run dpkg-buildpackage there" >&2
     exit 1
 fi
