@@ -17,15 +17,20 @@
 #               set up qemu-user and its binfmt handlers, so that this machine runs
 #               the programs of every architecture in ARCHES_<codename> (tools/emulation.sh)
 #   make debian-builds
-#               the packages of CI_BUILDS (Debian 12 on i386 and arm64), each built with
-#               its tests and lintian in a clean root of its architecture
-#               (tools/build_package.sh)
+#               the packages of CI_BUILDS (Debian 12 on i386, arm64 and armhf), each
+#               built with its tests and lintian in a clean root (tools/build_package.sh)
 #   make debian-architectures
 #               for each release and each architecture other than this machine's: the
-#               whole check of tools/release_check.sh in roots of that architecture
+#               whole check of tools/release_check.sh, cross-built, installed and tested
+#               in roots of that architecture
 #   make package ARCH=arm64 [RELEASE=bookworm]
 #               one release's package for one architecture, built on this PC in a clean
-#               root of that architecture: build/releases/<codename>/<arch>/build1/
+#               root of the release: natively where the PC runs the architecture (i386
+#               on amd64), else cross-built with its tests run through qemu-user;
+#               build/releases/<codename>/<arch>/build1/
+#   make compare-cross ARCH=arm64 [RELEASE=bookworm]
+#               that package cross-built and built natively in an emulated root of
+#               ARCH (build/releases/<codename>/<arch>/emulated/), and the bytes compared
 #   make repo   publish every release's and architecture's package into one signed apt
 #               repository (tools/repo.sh), REPO_DIR (build/repo); the packages are taken
 #               from build/releases where a check built them, else built there. A subset:
@@ -83,8 +88,8 @@ PACKAGE_LIST := $(foreach r,$(RELEASES),$(foreach a,$(call arches_of,$(r)),$(r):
 # A package's entry as the arguments of the scripts: OUTDIR CODENAME SUFFIX ARCH.
 package_args = build/releases $(subst :, ,$(1))
 # The foreign packages CI builds with their tests on every submission: the old
-# PC's i386 and the Raspberry Pi's arm64, both Debian 12.
-CI_BUILDS := $(filter bookworm:%:i386 bookworm:%:arm64,$(PACKAGE_LIST))
+# PC's i386 and the Raspberry Pi's arm64 and armhf, all Debian 12.
+CI_BUILDS := $(filter bookworm:%:i386 bookworm:%:arm64 bookworm:%:armhf,$(PACKAGE_LIST))
 HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
 HOST_CODENAME := $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
 ALL_ARCHES := $(sort $(foreach r,$(RELEASES),$(call arches_of,$(r))))
@@ -120,7 +125,7 @@ FUZZ_RUN     := QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/tests/fuzz/fuzz_zel -max_l
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: run test fuzz bench deb debian-releases emulation debian-builds debian-architectures package \
-        repo repo-check mutate setup build clean
+        compare-cross repo repo-check mutate setup build clean
 
 # Installs only what is missing, so a set-up machine asks for nothing: the
 # PACKAGES, and debian/control's Build-Depends for SETUP_PROFILES (none with
@@ -230,6 +235,12 @@ PACKAGE_CHOSEN = $(filter $(RELEASE):%:$(ARCH),$(PACKAGE_LIST))
 package: emulation
 	$(if $(PACKAGE_CHOSEN),,@echo "no package for RELEASE=$(RELEASE) ARCH=$(ARCH); there are: $(PACKAGE_LIST)" >&2; exit 2)
 	sh tools/build_package.sh $(call package_args,$(PACKAGE_CHOSEN)) --run-lintian
+
+# The cross-built package against the one built natively under qemu-user, from
+# the same source package; the emulated build takes six to eight times as long.
+compare-cross: package
+	EMULATED=yes BUILD=emulated sh tools/build_package.sh $(call package_args,$(PACKAGE_CHOSEN)) --run-lintian
+	sh tools/compare_builds.sh build/releases/$(RELEASE)/$(ARCH)/build1 build/releases/$(RELEASE)/$(ARCH)/emulated
 
 # Builds what is missing with the release tools, so it installs them too;
 # tools/repo.sh sets up emulation (make emulation) only where it has to build a

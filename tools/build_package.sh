@@ -1,13 +1,24 @@
 #!/bin/sh
 # Builds Kurvan's package for one Debian release and architecture as Debian's
 # buildds do: sbuild builds the release's source package (tools/deb_source.sh)
-# in a clean root of that release and architecture that holds only
-# build-essential, installs just the declared Build-Depends and runs the tests.
-# A foreign architecture's root runs under qemu-user (make emulation sets it
-# up); i386 runs natively on amd64.
+# in a clean root of that release that holds only build-essential, installs
+# just the declared Build-Depends and runs the tests.
 #
-# The root is made once by mmdebstrap as OUTDIR/CODENAME/ARCH/buildd.tar and
-# kept for further builds; delete it to start from the archive's state again.
+# An architecture this machine runs natively (i386 on amd64) is built in a root
+# of its own. Any other is cross-built, as Debian cross-builds: in this
+# machine's root of the release, with the release's cross compiler and the
+# Build-Depends of the package's architecture, so that compiler, CMake and the
+# package tools run at native speed. Only the test programs are foreign: the
+# binfmt handlers of make emulation run them through qemu-user, Xvfb and the
+# other test tools stay native. sbuild turns the tests off in a cross build
+# unless DEB_BUILD_OPTIONS is set; it is set here, with debhelper's word that
+# this machine runs the package's programs (crossbuildcanrunhostbinaries).
+# EMULATED=yes builds in a root of the architecture itself, which runs wholly
+# under qemu-user and takes six to eight times as long: the native build that
+# make compare-cross holds the cross-built package against.
+#
+# The root is made once by mmdebstrap as OUTDIR/CODENAME/<root's arch>/buildd.tar
+# and kept for further builds; delete it to start from the archive's state again.
 # The package lands in OUTDIR/CODENAME/ARCH/build1/ (BUILD=build2 for another
 # folder), with the build log and the commit it was built from (commit) beside it.
 #
@@ -17,26 +28,44 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -ge 4 ] || { echo "usage: $0 OUTDIR CODENAME SUFFIX ARCH [SBUILD OPTIONS]" >&2; exit 2; }
 mkdir -p "$1/$2/$4"
-out=$(cd "$1/$2/$4" && pwd)
+outdir=$(cd "$1" && pwd)
+out=$outdir/$2/$4
 codename=$2 suffix=$3 arch=$4
 shift 4
 fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
 
 sh "$root/tools/subids.sh"
 arch-test "$arch" >/dev/null 2>&1 || fail "this machine cannot run $arch programs: run make emulation first"
+build_arch=$(dpkg --print-architecture)
+how=native
+if ! arch-test -n "$arch" >/dev/null 2>&1; then
+    how=cross
+    [ "${EMULATED:-}" != yes ] || { how=emulated; build_arch=$arch; }
+fi
 
 . "$root/tools/common.sh"
 begin=$(date +%s)
-tarball=$out/buildd.tar
+mkdir -p "$outdir/$codename/$build_arch"
+tarball=$outdir/$codename/$build_arch/buildd.tar
 # An interrupted mmdebstrap leaves no half-made root behind.
-trap 'rm -f "$out/buildd.new.tar" "$out/sbuild.status"' EXIT
+trap 'rm -f "$tarball.new" "$out/sbuild.status"' EXIT
 trap 'exit 1' INT TERM HUP
 if [ ! -s "$tarball" ]; then
     echo "  [$(elapsed "$begin")] $codename $arch: making a clean root with build-essential, $tarball"
-    mmdebstrap --quiet --mode=unshare --variant=buildd --architectures="$arch" --skip=output/mknod \
-        "$codename" "$out/buildd.new.tar"
-    mv "$out/buildd.new.tar" "$tarball"
+    mmdebstrap --quiet --mode=unshare --variant=buildd --architectures="$build_arch" --skip=output/mknod \
+        --format=tar "$codename" "$tarball.new"
+    mv "$tarball.new" "$tarball"
 fi
+# sbuild's own options for the three ways.
+case $how in
+    cross)
+        profiles=cross
+        case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) profiles="cross nocheck" ;; esac
+        export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }crossbuildcanrunhostbinaries"
+        set -- --build="$build_arch" --host="$arch" --profiles="$profiles" "$@"
+        ;;
+    *) set -- --arch="$arch" "$@" ;;
+esac
 
 src=$(sh "$root/tools/deb_source.sh" "$out/source" "$codename" "$suffix")
 dsc=$out/source/kurvan_${src##*/kurvan-}.dsc
@@ -55,7 +84,7 @@ rm -rf "$dir"
 mkdir -p "$dir"
 start=$(date +%s)
 log=$dir/kurvan_${src##*/kurvan-}_$arch.build
-echo "  [$(elapsed "$begin")] $codename $arch: sbuild builds kurvan ${src##*/kurvan-}; the whole log: $log"
+echo "  [$(elapsed "$begin")] $codename $arch: sbuild builds kurvan ${src##*/kurvan-} ($how, in the $build_arch root); the whole log: $log"
 # The build path is fixed, as on Debian's reproducibility builders. sbuild's
 # log goes to its file and, through progress, as the steps it has reached to
 # the terminal; its status comes back through a file, past the pipe.
@@ -63,7 +92,7 @@ rm -f "$out/sbuild.status"
 {
     rc=0
     (cd "$dir" && SBUILD_CONFIG=$config sbuild --verbose --chroot-mode=unshare --chroot="$tarball" \
-        --dist="$codename" --arch="$arch" --arch-any --no-arch-all --build-path=/build/reproducible-path \
+        --dist="$codename" --arch-any --no-arch-all --build-path=/build/reproducible-path \
         --no-source-only-changes --no-apt-upgrade --no-apt-distupgrade --no-run-piuparts --no-run-autopkgtest \
         "$@" "$dsc") 2>&1 || rc=$?
     echo "$rc" >"$out/sbuild.status"
@@ -74,4 +103,5 @@ if [ "$(cat "$out/sbuild.status")" != 0 ]; then
 fi
 # The commit it was built from, by which make repo tells a current package from an old one.
 echo "$commit" >"$dir/commit"
-echo "  [$(elapsed "$begin")] $codename $arch: built in $(($(date +%s) - start)) s: $(cd "$dir" && ls kurvan_*.deb)"
+echo "$how" >"$dir/how"
+echo "  [$(elapsed "$begin")] $codename $arch: built ($how) in $(($(date +%s) - start)) s: $(cd "$dir" && ls kurvan_*.deb)"

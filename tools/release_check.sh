@@ -13,9 +13,11 @@
 #      root, and autopkgtest runs debian/tests against the installed package
 #      in another;
 #   5. a second build in a fresh root must give byte-identical packages.
-# A foreign architecture's roots run under qemu-user (make emulation sets it
-# up). There step 5 is left out unless REPRODUCE=yes, since an emulated build
-# takes a quarter of an hour; i386 runs natively on amd64 and is built twice.
+# A foreign architecture is cross-built in this machine's root of the release,
+# its test programs run through qemu-user (make emulation sets it up), and the
+# roots of steps 1 and 4 are of that architecture and run under qemu-user.
+# Step 5 is left out of an emulated build (EMULATED=yes, a quarter of an hour)
+# unless REPRODUCE=yes.
 # Runs as root without touching the machine's own /dev: mmdebstrap, sbuild and
 # autopkgtest use unshare, which needs a subordinate id range for root.
 #
@@ -34,13 +36,16 @@ fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
 [ "$(id -u)" = 0 ] || fail "run as root: piuparts needs it"
 sh "$root/tools/subids.sh"
 if [ -z "${REPRODUCE:-}" ]; then
-    REPRODUCE=no
-    arch-test -n "$arch" >/dev/null 2>&1 && REPRODUCE=yes
+    REPRODUCE=yes
+    [ "${EMULATED:-}" != yes ] || REPRODUCE=no
 fi
+# The build's root: the architecture's own, or this machine's for a cross build.
+root_arch=$arch
+arch-test -n "$arch" >/dev/null 2>&1 || [ "${EMULATED:-}" = yes ] || root_arch=$(dpkg --print-architecture)
 
 start=$(date +%s)
 say "clean roots: one with build-essential, one minimal"
-tarball=$out/buildd.tar
+tarball=$outdir/$codename/$root_arch/buildd.tar
 minbase=$out/minbase.tar.gz
 rm -f "$tarball" "$minbase"
 # The roots are of this check only: gone when it ends, passed, failed or interrupted.
@@ -88,11 +93,7 @@ if [ "$REPRODUCE" = yes ]; then
     rm -f "$tarball"
     BUILD=build2 sh "$root/tools/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --no-run-lintian \
         || fail "second build failed: see the log in $out/build2"
-    for deb in "$out"/build1/*.deb; do
-        other=$out/build2/$(basename "$deb")
-        cmp "$deb" "$other" || fail "$(basename "$deb") differs between two builds"
-        sha256sum "$deb" "$other"
-    done
+    sh "$root/tools/compare_builds.sh" "$out/build1" "$out/build2" || fail "the two builds differ"
     echo "reproducible: both builds gave the same bytes"
 fi
 
