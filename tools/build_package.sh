@@ -50,10 +50,17 @@ tarball=$outdir/$codename/$build_arch/buildd.tar
 # An interrupted mmdebstrap leaves no half-made root behind.
 trap 'rm -f "$tarball.new" "$out/sbuild.status"' EXIT
 trap 'exit 1' INT TERM HUP
+# A cross build resolves its Build-Depends with apt's own solver, which sbuild
+# copies from this machine into a root that lacks it, where it fails against
+# another release's libapt: so the root has its own, from apt-utils. A root
+# made before without it is made anew.
+if [ -s "$tarball" ] && ! tar -tf "$tarball" ./usr/lib/apt/solvers/apt >/dev/null 2>&1; then
+    rm -f "$tarball"
+fi
 if [ ! -s "$tarball" ]; then
     echo "  [$(elapsed "$begin")] $codename $arch: making a clean root with build-essential, $tarball"
-    mmdebstrap --quiet --mode=unshare --variant=buildd --architectures="$build_arch" --skip=output/mknod \
-        --format=tar "$codename" "$tarball.new"
+    mmdebstrap --quiet --mode=unshare --variant=buildd --include=apt-utils --architectures="$build_arch" \
+        --skip=output/mknod --format=tar "$codename" "$tarball.new"
     mv "$tarball.new" "$tarball"
 fi
 # sbuild's own options for the three ways.
