@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
+
 # Two commands for a fresh Debian 12 or 13 machine:
 #   make run    set up, build a release build and start kurvan in data/
 #   make test   set up, build the package and the tests with sanitizers and run them all,
