@@ -20,12 +20,19 @@ installs; a python3 of pyenv or of a venv has no debian module.
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 
 SKIP = 77
 # What licensecheck reports for a file in which it finds no licence.
 NOTHING = "UNKNOWN"
+COPYRIGHT = "debian/copyright"
+
+
+def licences(finding):
+    """The names in a finding of licensecheck such as "CC0-1.0 and/or Expat"."""
+    return sorted(set(re.split(r"\s+(?:and/or|and|or)\s+", finding.strip())))
 
 
 def checkout_top(root):
@@ -76,7 +83,7 @@ def main():
         sys.exit("no python3-debian for %s: the check needs Debian's python3 with python3-debian"
                  % sys.executable)
 
-    with open(os.path.join(root, "debian", "copyright"), encoding="utf-8") as f:
+    with open(os.path.join(root, COPYRIGHT), encoding="utf-8") as f:
         copyright = Copyright(f)
     stanzas = list(copyright.all_files_paragraphs())
 
@@ -102,7 +109,15 @@ def main():
         else:
             problems.append("%s: licensecheck printed nothing for it" % name)
             continue
-        if stanza is None:
+        if name == COPYRIGHT:
+            # It quotes every licence it names, so licensecheck finds each of them in it.
+            quoted = sorted(p.license.synopsis for p in copyright.all_license_paragraphs())
+            if licences(licence) != quoted:
+                problems.append("%s: licensecheck finds %s; its License paragraphs quote %s"
+                                % (name, licence, " and ".join(quoted)))
+            else:
+                counts["licence"] += 1
+        elif stanza is None:
             problems.append("%s: licensecheck finds %s; no stanza of debian/copyright matches it"
                             % (name, licence))
         elif licence == NOTHING:
