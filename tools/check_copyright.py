@@ -10,6 +10,8 @@ it. A file in which licensecheck finds none (a spectrum, a fuzz input, a
 picture) must be named by a stanza other than the catch-all "Files: *", with
 a Comment that says why it carries no notice. Every pattern of every Files
 field must match a file of the checkout, so no stanza outlives its files.
+debian/copyright itself quotes the text of each licence it names, so
+licensecheck must find exactly those in it.
 
 Usage: check_copyright.py [--licensecheck PROGRAM] ROOT
 Exits 77 (skipped) unless ROOT is a git checkout's top folder: an unpacked
