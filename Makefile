@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
+
 # Two commands for a fresh Debian 12 or 13 machine:
 #   make run    set up, build a release build and start kurvan in data/
 #   make test   set up, build the package and the tests with sanitizers and run them all,
@@ -59,10 +62,10 @@ BUILD_DEPS := yes
 # the leak suppressions and the leak test match function names.
 FUZZ_PACKAGES := clang libclang-rt-dev llvm
 
-# make test checks the package with lintian; its second run needs a Wayland
-# compositor, Qt's Wayland plugin and GTK theme, another sans-serif font and the
-# German locale's sources.
-TEST_PACKAGES := lintian \
+# make test checks the package with lintian, and debian/copyright with licensecheck
+# and python3-debian; its second run needs a Wayland compositor, Qt's Wayland
+# plugin and GTK theme, another sans-serif font and the German locale's sources.
+TEST_PACKAGES := lintian licensecheck python3-debian \
                  weston qt6-wayland qt6-gtk-platformtheme fonts-liberation2 fontconfig locales
 
 # The benchmarks, and the private X server and observer that time the start-up

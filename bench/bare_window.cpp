@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kurvan developers
+// SPDX-License-Identifier: MIT
+
 // The yardstick for kurvan's start-up: an empty main window of the same
 // geometry, shown the same way.
 #include <QApplication>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kurvan developers
+// SPDX-License-Identifier: MIT
+
 // Starts a program and prints the milliseconds from its start to its first
 // painted top-level window, observed from outside through the X server: the
 // window's map is seen on the root window, each drawing into it is reported

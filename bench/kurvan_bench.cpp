@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kurvan developers
+// SPDX-License-Identifier: MIT
+
 // Timings of the data commands, the hand-over to the view and the view's
 // painting on the largest data set the program holds, 3999 channels; only
 // "Save" hands over the 200-channel test spectrum, as its button does.

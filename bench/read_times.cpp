@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kurvan developers
+// SPDX-License-Identifier: MIT
+
 // Times readSpectrumFile on each file named on the command line, each read
 // starting from the test spectrum as the program's first "Laden" would.
 // Prints the median of the reads and what came out. bench/read_times.sh

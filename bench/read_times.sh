@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Read times of the reader on large and odd inputs (docs/robustness.md): builds
 # bench/read_times.cpp with src/daten.cpp at -O2, writes the inputs into a
 # temporary folder (about 300 MB) and times each.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Runs every benchmark under one private Xvfb with Qt's xcb platform: the
 # Google Benchmark figures first, then kurvan's start-up against the bare
 # QMainWindow (and one with a line of text), run in turn so all see the same

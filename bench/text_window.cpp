@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kurvan developers
+// SPDX-License-Identifier: MIT
+
 // A second yardstick for kurvan's start-up: the bare main window with one line
 // of text, so the font set-up every window with text pays shows on its own.
 #include <QApplication>

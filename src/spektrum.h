@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kurvan developers
+// SPDX-License-Identifier: MIT
+
 #ifndef SPEKTRUM_H
 #define SPEKTRUM_H
 

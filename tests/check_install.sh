@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Installs the build into a fresh prefix and checks that every file arrives
 # where it belongs (installed_files.sh).
 # Usage: check_install.sh <cmake> <build dir> <application id> <version> <desktop-file-validate> <metainfo validator command>

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Every relative link and picture in README.md and docs/*.md, inline
 # ([text](target), ![text](target)) or as a reference ([label]: target), must
 # name a file or folder that exists, taken from the folder of the file that

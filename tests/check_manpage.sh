@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Renders the manual page as man shows it in a UTF-8 terminal: no warning from
 # man or groff, every section there, German letters as they are written.
 # Usage: check_manpage.sh <man> <kurvan.1 or kurvan.1.gz> <version>

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Checks the Debian package that make deb wrote into a folder: lintian finds no
 # error and no warning, its control fields, its Debian documentation, every file
 # unpacked under /usr (installed_files.sh), and the unpacked program run by the

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # The source package of a commit holds exactly the commit's files, byte for
 # byte the same whatever else lies in the checkout: a build folder of dh, a
 # package built in place, a file not yet added, a change not committed.

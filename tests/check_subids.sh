@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # tools/subids.sh on copies of /etc: root must get one range of its own above
 # every range already given, say so, and a second run must change nothing.
 # Cases: the first user already holds useradd's first range and another user

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Runs the whole suite a second time as from a physicist's desktop session and
 # fails when any case's result differs from the first run, or when a case was
 # skipped in either. The session: a Wayland compositor (headless weston) named as

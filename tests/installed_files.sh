@@ -1,4 +1,6 @@
 # shellcheck shell=sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Sourced by check_install.sh and check_package.sh, which set validate_desktop
 # to the desktop entry validator and validate_metainfo to the metadata
 # validator's command with its options, validate_tree to the same for a whole

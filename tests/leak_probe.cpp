@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kurvan developers
+// SPDX-License-Identifier: MIT
+
 // A leak of our own, for the test that LeakSanitizer still reports one: the
 // suppressions in lsan.supp excuse only what system libraries keep until exit,
 // never an object that Kurvan's code allocates and loses, a QObject included.

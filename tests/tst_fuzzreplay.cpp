@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kurvan developers
+// SPDX-License-Identifier: MIT
+
 // Every input the fuzzer kept, run again through the same body under the sanitizers.
 #include "testumgebung.h"
 #include "zelharness.h"

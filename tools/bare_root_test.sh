@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Runs `make test` as a newcomer would on a bare machine of one Debian release:
 # a fresh clone of this repository's HEAD in a minimal root of the release that
 # holds only git, make and sudo, everything else installed by make test itself,

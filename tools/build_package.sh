@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Builds Kurvan's package for one Debian release and architecture as Debian's
 # buildds do: sbuild builds the release's source package (tools/deb_source.sh)
 # in a clean root of that release that holds only build-essential, installs

@@ -1,4 +1,6 @@
 # shellcheck shell=sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Shell helpers that the scripts in tools/ share; sourced, not run:
 #   . "$root/tools/common.sh"
 

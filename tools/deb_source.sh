@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Makes the source package of Kurvan for one Debian release in OUTDIR and
 # unpacks it there. It is made from the commit checked out (git archive), so
 # that it holds exactly the commit's files whatever else lies in the checkout:

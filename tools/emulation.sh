@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Makes this machine run programs of other architectures, as the package
 # builds and tests of arm64 and armhf need: qemu-user with the binfmt handlers
 # that Debian's qemu-user-binfmt package ships, registered in the kernel.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 """Draws the program's eight 16 x 16 icons as RGBA PNGs (colour type 6), and the
 desktop icons: the logo as a 48 x 48 PNG and as a scalable SVG.
 
@@ -186,6 +188,9 @@ def logo_svg(size=48):
         points.append("%.2f,%.2f" % (x + 0.5, fermi_y(x, size, m) + 0.5))
     return (
         '<?xml version="1.0" encoding="UTF-8"?>\n'
+        # The PNGs have no room for a notice; the SVG carries one (debian/copyright).
+        '<!-- SPDX-FileCopyrightText: 2026 The Kurvan developers -->\n'
+        '<!-- SPDX-License-Identifier: MIT -->\n'
         '<svg xmlns="http://www.w3.org/2000/svg" width="{s}" height="{s}" viewBox="0 0 {s} {s}">\n'
         '  <title>Kurvan</title>\n'
         '  <path d="M {a} {b} H {r} M {a} {b} V {t}" fill="none" stroke="{ax}" stroke-width="{w}"'

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 """Writes data/AU_00.ZEL, the sample spectrum "Laden" reads by default.
 
 A gold Fermi edge as the analyser would record it:

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Draws docs/screenshot.png: the real program under a private Xvfb, started in
 # data/, after a click on "Laden" has read the sample file AU_00.ZEL; then
 # docs/smoothing.png: that window beside the same window after a click on

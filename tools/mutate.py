@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 """Mutation testing of src/: changes the code one small step at a time and checks
 that the unit and widget tests notice.
 

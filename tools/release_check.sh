@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Builds and checks Kurvan's package for one Debian release and architecture as
 # Debian's own infrastructure does, each step in a clean root of that release
 # and architecture:

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Publishes Kurvan's packages into one signed Debian repository, made and kept
 # by reprepro: dists/<codename>/ with InRelease, Release.gpg and Packages per
 # architecture, and pool/. A PC then needs two files from beside it: the

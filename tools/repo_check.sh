@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Checks the lab's apt repository end to end, for this machine's architecture,
 # as a lab lives with it:
 #   1. a clone of this commit is the lab's checkout, holding the packages that

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Runs inside a fresh root of one release, as a lab PC does, for
 # tools/repo_check.sh. /root/pc holds what the README says a PC gets: the
 # keyring package kurvan-archive-keyring.deb and kurvan-CODENAME.sources.

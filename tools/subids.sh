@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # mmdebstrap, sbuild and autopkgtest run their roots in a user namespace, which
 # needs a range of subordinate ids (subuid(5), subgid(5)) for the user running
 # them. Where root has none, it gets 65536 ids above every range already given

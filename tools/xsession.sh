@@ -1,4 +1,6 @@
 # shellcheck shell=sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that run kurvan on a private X server; the caller sets $root
 # to the repository.
 : "${root:?the caller sets root}"

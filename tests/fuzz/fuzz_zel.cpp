@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kurvan developers
+// SPDX-License-Identifier: MIT
+
 // libFuzzer entry: arbitrary bytes as a ZEL file, through reader, numerics and view.
 #include "zelharness.h"
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 """Writes the seed inputs of the fuzz corpus: the reader's edge cases by name."""
 import random
 import sys

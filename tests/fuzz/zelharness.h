@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kurvan developers
+// SPDX-License-Identifier: MIT
+
 #ifndef ZELHARNESS_H
 #define ZELHARNESS_H
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 """Writes the spectra that tst_daten smooths and compares bit for bit (tests/spectra/*.zel).
 
 Three kinds of file as they come off an ARPES analyser and out of the usual treatment,
