@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Compares the packages of two builds of the same source: every .deb in DIR1
 # must have a twin of the same name and the same bytes in DIR2. Prints the
 # sha256 of each pair; where a pair differs, it names the files inside that
