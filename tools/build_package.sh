@@ -38,11 +38,11 @@ fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
 
 sh "$root/tools/subids.sh"
 arch-test "$arch" >/dev/null 2>&1 || fail "this machine cannot run $arch programs: run make emulation first"
-build_arch=$(dpkg --print-architecture)
-how=native
+# The root's architecture: the package's own, but for a cross build.
+build_arch=$arch how=native
 if ! arch-test -n "$arch" >/dev/null 2>&1; then
-    how=cross
-    [ "${EMULATED:-}" != yes ] || { how=emulated; build_arch=$arch; }
+    how=emulated
+    [ "${EMULATED:-}" = yes ] || { how=cross; build_arch=$(dpkg --print-architecture); }
 fi
 
 . "$root/tools/common.sh"
