@@ -62,7 +62,12 @@ case $how in
         profiles=cross
         case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) profiles="cross nocheck" ;; esac
         export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }crossbuildcanrunhostbinaries"
-        set -- --build="$build_arch" --host="$arch" --profiles="$profiles" "$@"
+        # sbuild resolves cross Build-Depends through apt's external solver, and where
+        # the root has none it copies in this machine's: Debian 12's, which does not
+        # start in a Debian 13 root (it wants libapt-pkg.so.6.0). The release's own
+        # apt-utils replaces it before the Build-Depends are resolved.
+        set -- --chroot-setup-commands='apt-get update -q && apt-get install -y -q --no-install-recommends apt-utils' \
+            --build="$build_arch" --host="$arch" --profiles="$profiles" "$@"
         ;;
     *) set -- --arch="$arch" "$@" ;;
 esac
