@@ -34,8 +34,8 @@ for p in "$@"; do
     if [ -n "$log" ]; then
         field() { sed -n "s/^$1: //p" "$log" | tail -n 1; }
         tests=$(grep -E '[0-9]+% tests passed' "$log" | tail -n 1)
-        lintian=$(field Lintian)
-        line="$line, $(field Status), $(field Build-Time) s; tests: ${tests:-none ran}; lintian: ${lintian:-not run}"
+        lintian=$(field Lintian) stage=$(field Fail-Stage)
+        line="$line, $(field Status)${stage:+ at $stage}, $(field Build-Time) s; tests: ${tests:-none ran}; lintian: ${lintian:-not run}"
     fi
     summary="$summary$line
 "
