@@ -174,6 +174,16 @@ float kante(float y, int a)
     return alsFloat(alsFloat(y / 10) + alsFloat(float(a)));
 }
 
+// Whether 3 survives beside h = 2^e in the machine's long double, as the running program
+// adds them: through volatile, so that the answer is the machine's at run time and not the
+// compiler's model of the type.
+bool dreiNebenH(int exponent)
+{
+    volatile LD h = std::ldexp(LD(1), exponent);
+    volatile LD summe = LD(3) + h;
+    return summe - h == 3;
+}
+
 // Smoothing a constant c whose edge treatment adds A: the edges hold c / 10 + A, and sample 5
 // its lowered left neighbours; samples 6 to 14 are only known to lie between bounds (NaN).
 QList<float> constantWithEdge(float c, int a)
@@ -687,11 +697,13 @@ void tst_Daten::smooth_data()
 
     // Only sample 5 is compared: its window holds 0, 1, 2, 1, 1, 0, 0, h, -h, 0, 0 after the
     // edge treatment (A = 1), so the sum as written is 4 + 2 * ((3 + h) - h) + 1: 11 where
-    // the machine's long double holds 3 beside h = 2^e (e + 2 bits), else 5. long double has
-    // 64 bits on amd64 and i386 (x87), 113 on arm64 (binary128) and 53 on armhf (double).
+    // the machine's long double holds 3 beside h = 2^e, else 5. long double has 64 bits on
+    // amd64 and i386 (x87), 113 on arm64, s390x and riscv64 (binary128) and 53 on armhf
+    // (double), where 3 is kept up to e = digits - 2; ppc64el's pair of doubles keeps it at
+    // any e, whatever its 106 digits say. So the machine is asked (dreiNebenH).
     const int stellen = std::numeric_limits<long double>::digits;
     for (const int exponent : {60, 70, 120}) {
-        const bool behalten = stellen >= exponent + 2;
+        const bool behalten = dreiNebenH(exponent);
         QList<float> ein(16, 0.0f);
         ein[2] = 10;
         ein[7] = std::ldexp(1.0f, exponent);
