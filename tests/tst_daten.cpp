@@ -919,8 +919,8 @@ void tst_Daten::smoothBeyondCapacity()
 
 // Spectra as they come from the apparatus (tests/spectra/make_spectra.py), read from their
 // files and smoothed three times in a row. Every sample after every pass must have the bits
-// recorded in <name>.smoothed, written on amd64 with KURVAN_WRITE_SMOOTHED=1; amd64, i386 and
-// arm64 agree to the bit. Where long double is only double (armhf) a main-filter sum can be
+// recorded in <name>.smoothed, written on amd64 with KURVAN_WRITE_SMOOTHED=1; amd64, i386,
+// arm64, ppc64el, s390x and riscv64 agree to the bit. Where long double is only double (armhf) a main-filter sum can be
 // rounded where x87 keeps it exact: there each differing sample is named with its distance
 // in units in the last place, and a few of those are accepted.
 void tst_Daten::smoothRealisticSpectra_data()
