@@ -18,7 +18,8 @@
 #               build by hand in that checkout (tools/bare_root_test.sh)
 #   make emulation
 #               set up qemu-user and its binfmt handlers, so that this machine runs
-#               the programs of every architecture in ARCHES_<codename> (tools/emulation.sh)
+#               the programs of every architecture in ARCHES_<codename> (tools/emulation.sh),
+#               or of those in EMULATION_ARCHES
 #   make debian-builds
 #               the packages of CI_BUILDS (Debian 12 on i386, arm64 and armhf), each
 #               built with its tests and lintian in a clean root (tools/build_package.sh)
@@ -26,6 +27,11 @@
 #               for each release and each architecture other than this machine's: the
 #               whole check of tools/release_check.sh, cross-built, installed and tested
 #               in roots of that architecture
+#   make debian-other-architectures
+#               the packages of architectures no lab PC runs but Debian's build daemons
+#               build, OTHER_ARCHES_<codename> (Debian 13 on ppc64el, s390x and riscv64):
+#               each cross-built with its tests run through qemu-user, and lintian, one
+#               after another; a summary per package at the end (tools/build_ports.sh)
 #   make package ARCH=arm64 [RELEASE=bookworm]
 #               one release's package for one architecture, built on this PC in a clean
 #               root of the release: natively where the PC runs the architecture (i386
@@ -78,6 +84,10 @@ RELEASES := bookworm:deb12 trixie:deb13
 # The architectures each release's package is built for.
 ARCHES_bookworm := amd64 i386 arm64 armhf
 ARCHES_trixie := amd64 arm64 armhf
+# Architectures no lab PC runs, whose build daemons will build the package once it is
+# in Debian: 64-bit little-endian POWER, big-endian s390x, and RISC-V.
+OTHER_ARCHES_bookworm :=
+OTHER_ARCHES_trixie := ppc64el s390x riscv64
 # Where each release finds a qemu-user that starts Qt's processes (8.0 or later):
 # Debian 12's own is 7.2.
 QEMU_SUITE_bookworm := bookworm-backports
@@ -93,6 +103,8 @@ package_args = build/releases $(subst :, ,$(1))
 # The foreign packages CI builds with their tests on every submission: the old
 # PC's i386 and the Raspberry Pi's arm64 and armhf, all Debian 12.
 CI_BUILDS := $(filter bookworm:%:i386 bookworm:%:arm64 bookworm:%:armhf,$(PACKAGE_LIST))
+# The packages of OTHER_ARCHES_<codename>, as codename:suffix:arch.
+OTHER_PACKAGE_LIST := $(foreach r,$(RELEASES),$(foreach a,$(OTHER_ARCHES_$(firstword $(subst :, ,$(r)))),$(r):$(a)))
 HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
 HOST_CODENAME := $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
 ALL_ARCHES := $(sort $(foreach r,$(RELEASES),$(call arches_of,$(r))))
@@ -127,7 +139,8 @@ FUZZ_RUN     := QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/tests/fuzz/fuzz_zel -max_l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test fuzz bench deb debian-releases emulation debian-builds debian-architectures package \
+.PHONY: run test fuzz bench deb debian-releases emulation debian-builds debian-architectures \
+        debian-other-architectures package \
         compare-cross repo repo-check mutate setup build clean
 
 # Installs only what is missing, so a set-up machine asks for nothing: the
@@ -214,12 +227,14 @@ debian-releases:
 	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || BY_HAND=yes sh tools/bare_root_test.sh build/releases $${r%%:*} deb test || exit 1; \
 	done
 
-# qemu-user from the host release's suite, with a handler for each foreign architecture.
+# qemu-user from the host release's suite, with a handler for each foreign architecture
+# of EMULATION_ARCHES (by default those of ARCHES_<codename>).
 # QEMU_SUITE names another suite, for a machine of a release not listed above.
 QEMU_SUITE = $(QEMU_SUITE_$(HOST_CODENAME))
+EMULATION_ARCHES = $(ALL_ARCHES)
 emulation:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES)"
-	$(SUDO) sh tools/emulation.sh "$(QEMU_SUITE)" "$(HOST_CODENAME)" $(filter-out $(HOST_ARCH),$(ALL_ARCHES))
+	$(SUDO) sh tools/emulation.sh "$(QEMU_SUITE)" "$(HOST_CODENAME)" $(filter-out $(HOST_ARCH),$(EMULATION_ARCHES))
 
 # each_package PACKAGES COMMAND [OPTIONS]: runs COMMAND OUTDIR CODENAME SUFFIX ARCH
 # [OPTIONS] for each package, saying which of how many it is on.
@@ -231,6 +246,11 @@ debian-builds: emulation
 
 debian-architectures: emulation
 	@$(call each_package,$(filter-out %:$(HOST_ARCH),$(PACKAGE_LIST)),sh tools/release_check.sh)
+
+# Not in CI: three emulated test runs take most of an hour on two cores.
+debian-other-architectures:
+	$(MAKE) emulation EMULATION_ARCHES="$(sort $(foreach p,$(OTHER_PACKAGE_LIST),$(lastword $(subst :, ,$(p)))))"
+	sh tools/build_ports.sh build/releases $(OTHER_PACKAGE_LIST)
 
 # One package for another PC: ARCH, and RELEASE (this machine's by default).
 RELEASE ?= $(HOST_CODENAME)

@@ -177,6 +177,16 @@ float kante(float y, int a)
     return alsFloat(alsFloat(y / 10) + alsFloat(float(a)));
 }
 
+// Whether 3 survives beside h = 2^e in the machine's long double, as the running program
+// adds them: through volatile, so that the answer is the machine's at run time and not the
+// compiler's model of the type.
+bool dreiNebenH(int exponent)
+{
+    volatile LD h = std::ldexp(LD(1), exponent);
+    volatile LD summe = LD(3) + h;
+    return summe - h == 3;
+}
+
 // Smoothing a constant c whose edge treatment adds A: the edges hold c / 10 + A, and sample 5
 // its lowered left neighbours; samples 6 to 14 are only known to lie between bounds (NaN).
 QList<float> constantWithEdge(float c, int a)
@@ -690,11 +700,13 @@ void tst_Daten::smooth_data()
 
     // Only sample 5 is compared: its window holds 0, 1, 2, 1, 1, 0, 0, h, -h, 0, 0 after the
     // edge treatment (A = 1), so the sum as written is 4 + 2 * ((3 + h) - h) + 1: 11 where
-    // the machine's long double holds 3 beside h = 2^e (e + 2 bits), else 5. long double has
-    // 64 bits on amd64 and i386 (x87), 113 on arm64 (binary128) and 53 on armhf (double).
+    // the machine's long double holds 3 beside h = 2^e, else 5. long double has 64 bits on
+    // amd64 and i386 (x87), 113 on arm64, s390x and riscv64 (binary128) and 53 on armhf
+    // (double), where 3 is kept up to e = digits - 2; ppc64el's pair of doubles keeps it at
+    // any e, whatever its 106 digits say. So the machine is asked (dreiNebenH).
     const int stellen = std::numeric_limits<long double>::digits;
     for (const int exponent : {60, 70, 120}) {
-        const bool behalten = stellen >= exponent + 2;
+        const bool behalten = dreiNebenH(exponent);
         QList<float> ein(16, 0.0f);
         ein[2] = 10;
         ein[7] = std::ldexp(1.0f, exponent);
@@ -910,8 +922,8 @@ void tst_Daten::smoothBeyondCapacity()
 
 // Spectra as they come from the apparatus (tests/spectra/make_spectra.py), read from their
 // files and smoothed three times in a row. Every sample after every pass must have the bits
-// recorded in <name>.smoothed, written on amd64 with KURVAN_WRITE_SMOOTHED=1; amd64, i386 and
-// arm64 agree to the bit. Where long double is only double (armhf) a main-filter sum can be
+// recorded in <name>.smoothed, written on amd64 with KURVAN_WRITE_SMOOTHED=1; amd64, i386,
+// arm64, ppc64el, s390x and riscv64 agree to the bit. Where long double is only double (armhf) a main-filter sum can be
 // rounded where x87 keeps it exact: there each differing sample is named with its distance
 // in units in the last place, and a few of those are accepted.
 void tst_Daten::smoothRealisticSpectra_data()
