@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
 # Builds the packages of architectures Kurvan's users do not run but Debian's
 # build daemons will try, each cross-built with its tests and lintian
 # (tools/build_package.sh), one after another. A failed build does not stop
