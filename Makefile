@@ -66,14 +66,23 @@ BENCH_PACKAGES := libbenchmark-dev pkg-config libxcb1-dev libxcb-damage0-dev x11
 
 # The releases the package is built and checked for, as codename:version suffix.
 # Every name that differs between releases is chosen here.
-RELEASES := bookworm:deb12 trixie:deb13
+RELEASES := bookworm:deb12 trixie:deb13 forky:deb14
 # The architectures each release's package is built for.
 ARCHES_bookworm := amd64 i386 arm64 armhf
 ARCHES_trixie := amd64 arm64 armhf
+ARCHES_forky := amd64 arm64 armhf
+# debian/control is written for unstable; a release whose lintian knows an
+# older policy, or whose dpkg has older defaults, gets these fields in its
+# source instead (tools/deb_source.sh reads them with make -s release-table).
+# Debian 12's dpkg takes Rules-Requires-Root as binary-targets when it is
+# missing, and its lintian wants a Priority.
+CONTROL_bookworm := Standards-Version:4.6.2 Rules-Requires-Root:no Priority:optional
+CONTROL_trixie := Standards-Version:4.7.2
 # Where each release finds a qemu-user that starts Qt's processes (8.0 or later):
 # Debian 12's own is 7.2.
 QEMU_SUITE_bookworm := bookworm-backports
 QEMU_SUITE_trixie := trixie
+QEMU_SUITE_forky := forky
 RELEASE_PACKAGES := sbuild mmdebstrap uidmap autopkgtest piuparts blhc arch-test
 
 # The architectures of a RELEASES entry codename:suffix.
@@ -119,8 +128,8 @@ FUZZ_RUN     := QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/tests/fuzz/fuzz_zel -max_l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test fuzz bench deb debian-releases emulation debian-builds debian-architectures package \
-        repo repo-check mutate setup build clean
+.PHONY: run test fuzz bench deb debian-releases debian-unstable emulation debian-builds debian-architectures \
+        package repo repo-check mutate setup build clean release-table
 
 # Installs only what is missing, so a set-up machine asks for nothing: the
 # PACKAGES, and debian/control's Build-Depends for SETUP_PROFILES (none with
@@ -192,7 +201,7 @@ bench:
 deb:
 	$(MAKE) setup SETUP_PROFILES="$(DEB_PROFILES)"
 	rm -rf $(DEB_DIR)
-	src=$$(sh tools/deb_source.sh $(DEB_DIR)) && cd "$$src" && \
+	src=$$(sh tools/deb_source.sh $(DEB_DIR) $(subst :, ,$(filter $(HOST_CODENAME):%,$(RELEASES)))) && cd "$$src" && \
 	  dpkg-buildpackage -b -us -uc $(if $(DEB_PROFILES),--build-profiles=$(DEB_PROFILES))
 	@ls $(DEB_DIR)/*.deb
 
@@ -205,6 +214,18 @@ debian-releases:
 	. /etc/os-release; for r in $(RELEASES); do \
 	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || BY_HAND=yes sh tools/bare_root_test.sh build/releases $${r%%:*} deb test || exit 1; \
 	done
+
+# The source an upload to Debian carries, debian/changelog as it is (unstable,
+# no release suffix), built with its tests in a clean sid root, the upload's
+# .changes with the source, and checked by sid's lintian with every tag shown.
+debian-unstable:
+	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES)"
+	sh tools/unstable_check.sh build/releases $(HOST_ARCH)
+
+# The release table for the scripts, a line per release: codename:suffix and its
+# CONTROL_<codename> fields.
+release-table:
+	@printf '%s\n' $(foreach r,$(RELEASES),"$(r) $(CONTROL_$(firstword $(subst :, ,$(r))))")
 
 # qemu-user from the host release's suite, with a handler for each foreign architecture.
 # QEMU_SUITE names another suite, for a machine of a release not listed above.

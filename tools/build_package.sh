@@ -33,8 +33,9 @@ trap 'rm -f "$out/buildd.new.tar" "$out/sbuild.status"' EXIT
 trap 'exit 1' INT TERM HUP
 if [ ! -s "$tarball" ]; then
     echo "  [$(elapsed "$begin")] $codename $arch: making a clean root with build-essential, $tarball"
+    aptopt=$(release_aptopt "$codename")
     mmdebstrap --quiet --mode=unshare --variant=buildd --architectures="$arch" --skip=output/mknod \
-        "$codename" "$out/buildd.new.tar"
+        ${aptopt:+--aptopt="$aptopt"} "$codename" "$out/buildd.new.tar"
     mv "$out/buildd.new.tar" "$tarball"
 fi
 
@@ -42,11 +43,16 @@ src=$(sh "$root/tools/deb_source.sh" "$out/source" "$codename" "$suffix")
 dsc=$out/source/kurvan_${src##*/kurvan-}.dsc
 commit=$(git -C "$root" rev-parse HEAD)
 
-# lintian of the release runs in the build's root and fails the build when it fails.
+# lintian of the release runs in the build's root and fails the build when it
+# fails. The upload's source (no SUFFIX) is shown every tag, as Debian's
+# reviewers see it; it fails on errors only, and tools/unstable_check.sh holds
+# each other tag against the reasons docs/packaging.md gives.
 config=$out/sbuildrc
-cat >"$config" <<'CONF'
-$lintian_opts = ['--fail-on', 'error,warning', '--display-info'];
-$lintian_require_success = 1;
+opts="'--fail-on', 'error,warning', '--display-info'"
+[ -n "$suffix" ] || opts="'--fail-on', 'error', '--display-info', '--display-experimental', '--pedantic'"
+cat >"$config" <<CONF
+\$lintian_opts = [$opts];
+\$lintian_require_success = 1;
 1;
 CONF
 

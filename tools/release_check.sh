@@ -24,6 +24,7 @@
 # Everything lands in OUTDIR/CODENAME/ARCH/, the package in build1/.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tools/common.sh"
 codename=$2 suffix=$3 arch=${4:-$(dpkg --print-architecture)}
 mkdir -p "$1/$codename/$arch"
 outdir=$(cd "$1" && pwd)
@@ -47,7 +48,10 @@ rm -f "$tarball" "$minbase"
 trap 'rm -f "$tarball" "$minbase"' EXIT
 trap 'exit 1' INT TERM HUP
 # piuparts unpacks it with gzip; its device nodes are the root's own.
-mmdebstrap --quiet --mode=unshare --variant=minbase --architectures="$arch" "$codename" "$minbase"
+# Its apt option, if any, stays in it for piuparts' and autopkgtest's apt.
+aptopt=$(release_aptopt "$codename")
+mmdebstrap --quiet --mode=unshare --variant=minbase --architectures="$arch" ${aptopt:+--aptopt="$aptopt"} \
+    "$codename" "$minbase"
 
 say "build with the tests, and lintian"
 sh "$root/tools/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --run-lintian
