@@ -1,4 +1,4 @@
-# Two commands for a fresh Debian 12 or 13 machine:
+# Two commands for a fresh Debian 12, 13 or 14 machine:
 #   make run    set up, build a release build and start kurvan in data/
 #   make test   set up, build the package and the tests with sanitizers and run them all,
 #               then all again as from a desktop session (tests/desktop_session.sh)
@@ -13,6 +13,10 @@
 #               other than this machine's, run make deb and make test as a plain user
 #               with sudo, from a fresh clone in a bare root of it, then the README's
 #               build by hand in that checkout (tools/bare_root_test.sh)
+#   make debian-unstable
+#               the source an upload to Debian carries (1.0-1, unstable) built with
+#               its tests in a clean sid root, checked by sid's lintian with every tag
+#               shown; each tag must be explained in docs/packaging.md (tools/unstable_check.sh)
 #   make emulation
 #               set up qemu-user and its binfmt handlers, so that this machine runs
 #               the programs of every architecture in ARCHES_<codename> (tools/emulation.sh)
