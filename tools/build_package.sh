@@ -45,11 +45,11 @@ commit=$(git -C "$root" rev-parse HEAD)
 
 # lintian of the release runs in the build's root and fails the build when it
 # fails. The upload's source (no SUFFIX) is shown every tag, as Debian's
-# reviewers see it; it fails on errors only, and tools/unstable_check.sh holds
+# reviewers see it, overridden ones too; it fails on errors only, and tools/unstable_check.sh holds
 # each other tag against the reasons docs/packaging.md gives.
 config=$out/sbuildrc
 opts="'--fail-on', 'error,warning', '--display-info'"
-[ -n "$suffix" ] || opts="'--fail-on', 'error', '--display-info', '--display-experimental', '--pedantic'"
+[ -n "$suffix" ] || opts="'--fail-on', 'error', '--display-info', '--display-experimental', '--pedantic', '--show-overrides'"
 cat >"$config" <<CONF
 \$lintian_opts = [$opts];
 \$lintian_require_success = 1;
