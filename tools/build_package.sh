@@ -44,9 +44,9 @@ dsc=$out/source/kurvan_${src##*/kurvan-}.dsc
 commit=$(git -C "$root" rev-parse HEAD)
 
 # lintian of the release runs in the build's root and fails the build when it
-# fails. The upload's source (no SUFFIX) is shown every tag, as Debian's
-# reviewers see it, overridden ones too; it fails on errors only, and tools/unstable_check.sh holds
-# each other tag against the reasons docs/packaging.md gives.
+# fails. The upload's source (no SUFFIX) is shown every tag, overridden ones
+# too, as Debian's reviewers see it; it fails on errors only, and
+# tools/unstable_check.sh holds each other tag against docs/packaging.md.
 config=$out/sbuildrc
 opts="'--fail-on', 'error,warning', '--display-info'"
 [ -n "$suffix" ] || opts="'--fail-on', 'error', '--display-info', '--display-experimental', '--pedantic', '--show-overrides'"
