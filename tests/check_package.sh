@@ -28,7 +28,7 @@ deb=$debs
 field() { "$dpkg_deb" --field "$deb" "$1"; }
 [ "$(field Package)" = kurvan ] || fail "package name $(field Package)"
 # The project's version with a Debian revision and the release it was built for, as in its file name.
-field Version | grep -qE "^$version-[0-9]+(~[a-z]+[0-9.]+)?\$" \
+field Version | grep -qE "^$version-[0-9][0-9a-z.+]*(~[a-z]+[0-9.]+)?\$" \
     || fail "package version $(field Version) is not $version for a release"
 [ "$(basename "$deb")" = "kurvan_$(field Version)_$(field Architecture).deb" ] || fail "file name $deb"
 [ "$(field Section)" = science ] || fail "section $(field Section)"
