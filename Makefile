@@ -79,9 +79,9 @@ ARCHES_forky := amd64 arm64 armhf
 # older policy, or whose dpkg has older defaults, gets these fields in its
 # source instead (tools/deb_source.sh reads them with make -s release-table).
 # Debian 12's dpkg takes Rules-Requires-Root as binary-targets when it is
-# missing, and its lintian wants a Priority.
+# missing; Debian 12's and 13's lintian want a Priority in the source.
 CONTROL_bookworm := Standards-Version:4.6.2 Rules-Requires-Root:no Priority:optional
-CONTROL_trixie := Standards-Version:4.7.2
+CONTROL_trixie := Standards-Version:4.7.2 Priority:optional
 # Where each release finds a qemu-user that starts Qt's processes (8.0 or later):
 # Debian 12's own is 7.2.
 QEMU_SUITE_bookworm := bookworm-backports
