@@ -64,13 +64,15 @@ grep -E '^[0-9]+% tests passed' "$log" || fail "no test results in $log"
 say "hardening flags in the build log"
 # blhc passes over CMake's query of the compiler's predefined macros (for moc),
 # which compiles nothing, only while it has no -std= flag; CMake 3.31 (Debian 13)
-# gives it one. The same line with the flag is let pass too, and no other.
+# gives it one, and Debian 14 calls the compiler by its triplet name, with -w
+# and without -c. That query alone is let pass, and no other line.
 blhc --all --arch="$arch" \
-    --ignore-line='/usr/bin/c\+\+ -std=c\+\+17 -dM -E -c /usr/share/cmake-[0-9.]+/Modules/CMakeCXXCompilerABI\.cpp .*' \
+    --ignore-line='/usr/bin/(c\+\+|[a-z0-9_]+-linux-gnu[a-z]*-g\+\+) -std=c\+\+[0-9]+ (-w )?-dM -E (-c )?/usr/share/cmake-[0-9.]+/Modules/CMakeCXXCompilerABI\.cpp .*' \
     "$log" || fail "blhc: flags missing in $log"
 echo "blhc: every hardening flag in $log"
-# dpkg-buildflags' optimisation alone: no build type of CMake's adds its own.
-! grep -E '^/usr/bin/c\+\+ .* -O3 ' "$log" || fail "a compiler call with CMake's -O3"
+# dpkg-buildflags' optimisation alone: no build type of CMake's adds its own
+# (c++ or the triplet's g++).
+! grep -E '^/usr/bin/[^ ]*(c|g)\+\+ .* -O3 ' "$log" || fail "a compiler call with CMake's -O3"
 
 say "piuparts: install, remove and purge in a minimal root"
 # Debian 13's debconf leaves its own scratch folder behind whatever the package;
