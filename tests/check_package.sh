@@ -47,7 +47,7 @@ doc=$root/usr/share/doc/kurvan
 grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" \
     || fail "copyright is not machine-readable"
 grep -q '^ Permission is hereby granted, free of charge' "$doc/copyright" || fail "copyright lacks the licence"
-gzip -dc "$doc/changelog.gz" | head -n 1 | grep -qF "kurvan ($(field Version)) " \
+gzip -dc "$doc/changelog.Debian.gz" | head -n 1 | grep -qF "kurvan ($(field Version)) " \
     || fail "changelog's latest entry is not $(field Version)"
 
 # The end-to-end test names the program it starts: it must be the unpacked one.
