@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The Kurvan developers
 # SPDX-License-Identifier: MIT
 
-# Two commands for a fresh Debian 12 or 13 machine:
+# Two commands for a fresh Debian 12, 13 or 14 machine:
 #   make run    set up, build a release build and start kurvan in data/
 #   make test   set up, build the package and the tests with sanitizers and run them all,
 #               then all again as from a desktop session (tests/desktop_session.sh)
@@ -16,6 +16,10 @@
 #               other than this machine's, run make deb and make test as a plain user
 #               with sudo, from a fresh clone in a bare root of it, then the README's
 #               build by hand in that checkout (tools/bare_root_test.sh)
+#   make debian-unstable
+#               the source an upload to Debian carries (1.0-1, unstable) built with
+#               its tests in a clean sid root, checked by sid's lintian with every tag
+#               shown; each tag must be explained in docs/packaging.md (tools/unstable_check.sh)
 #   make emulation
 #               set up qemu-user and its binfmt handlers, so that this machine runs
 #               the programs of every architecture in ARCHES_<codename> (tools/emulation.sh),
@@ -80,18 +84,28 @@ BENCH_PACKAGES := libbenchmark-dev pkg-config libxcb1-dev libxcb-damage0-dev x11
 
 # The releases the package is built and checked for, as codename:version suffix.
 # Every name that differs between releases is chosen here.
-RELEASES := bookworm:deb12 trixie:deb13
+RELEASES := bookworm:deb12 trixie:deb13 forky:deb14
 # The architectures each release's package is built for.
 ARCHES_bookworm := amd64 i386 arm64 armhf
 ARCHES_trixie := amd64 arm64 armhf
+ARCHES_forky := amd64 arm64 armhf
 # Architectures no lab PC runs, whose build daemons will build the package once it is
 # in Debian: 64-bit little-endian POWER, big-endian s390x, and RISC-V.
 OTHER_ARCHES_bookworm :=
 OTHER_ARCHES_trixie := ppc64el s390x riscv64
+OTHER_ARCHES_forky :=
+# debian/control is written for unstable; a release whose lintian knows an
+# older policy, or whose dpkg has older defaults, gets these fields in its
+# source instead (tools/deb_source.sh reads them with make -s release-table).
+# Debian 12's dpkg takes Rules-Requires-Root as binary-targets when it is
+# missing; Debian 12's and 13's lintian want a Priority in the source.
+CONTROL_bookworm := Standards-Version:4.6.2 Rules-Requires-Root:no Priority:optional
+CONTROL_trixie := Standards-Version:4.7.2 Priority:optional
 # Where each release finds a qemu-user that starts Qt's processes (8.0 or later):
 # Debian 12's own is 7.2.
 QEMU_SUITE_bookworm := bookworm-backports
 QEMU_SUITE_trixie := trixie
+QEMU_SUITE_forky := forky
 RELEASE_PACKAGES := sbuild mmdebstrap uidmap autopkgtest piuparts blhc arch-test
 
 # The architectures of a RELEASES entry codename:suffix.
@@ -139,9 +153,8 @@ FUZZ_RUN     := QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/tests/fuzz/fuzz_zel -max_l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test fuzz bench deb debian-releases emulation debian-builds debian-architectures \
-        debian-other-architectures package \
-        compare-cross repo repo-check mutate setup build clean
+.PHONY: run test fuzz bench deb debian-releases debian-unstable emulation debian-builds debian-architectures \
+        debian-other-architectures package compare-cross repo repo-check mutate setup build clean release-table
 
 # Installs only what is missing, so a set-up machine asks for nothing: the
 # PACKAGES, and debian/control's Build-Depends for SETUP_PROFILES (none with
@@ -213,7 +226,7 @@ bench:
 deb:
 	$(MAKE) setup SETUP_PROFILES="$(DEB_PROFILES)"
 	rm -rf $(DEB_DIR)
-	src=$$(sh tools/deb_source.sh $(DEB_DIR)) && cd "$$src" && \
+	src=$$(sh tools/deb_source.sh $(DEB_DIR) $(subst :, ,$(filter $(HOST_CODENAME):%,$(RELEASES)))) && cd "$$src" && \
 	  dpkg-buildpackage -b -us -uc $(if $(DEB_PROFILES),--build-profiles=$(DEB_PROFILES))
 	@ls $(DEB_DIR)/*.deb
 
@@ -226,6 +239,18 @@ debian-releases:
 	. /etc/os-release; for r in $(RELEASES); do \
 	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || BY_HAND=yes sh tools/bare_root_test.sh build/releases $${r%%:*} deb test || exit 1; \
 	done
+
+# The source an upload to Debian carries, debian/changelog as it is (unstable,
+# no release suffix), built with its tests in a clean sid root, the upload's
+# .changes with the source, and checked by sid's lintian with every tag shown.
+debian-unstable:
+	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES)"
+	sh tools/unstable_check.sh build/releases $(HOST_ARCH)
+
+# The release table for the scripts, a line per release: codename:suffix and its
+# CONTROL_<codename> fields.
+release-table:
+	@printf '%s\n' $(foreach r,$(RELEASES),"$(r) $(CONTROL_$(firstword $(subst :, ,$(r))))")
 
 # qemu-user from the host release's suite, with a handler for each foreign architecture
 # of EMULATION_ARCHES (by default those of ARCHES_<codename>).

@@ -29,8 +29,8 @@ deb=$debs
 
 field() { "$dpkg_deb" --field "$deb" "$1"; }
 [ "$(field Package)" = kurvan ] || fail "package name $(field Package)"
-# The project's version with the release it was built for, as in its file name.
-field Version | grep -qE "^$version(~[a-z]+[0-9.]+)?\$" \
+# The project's version with a Debian revision and the release it was built for, as in its file name.
+field Version | grep -qE "^$version-[0-9][0-9a-z.+]*(~[a-z]+[0-9.]+)?\$" \
     || fail "package version $(field Version) is not $version for a release"
 [ "$(basename "$deb")" = "kurvan_$(field Version)_$(field Architecture).deb" ] || fail "file name $deb"
 [ "$(field Section)" = science ] || fail "section $(field Section)"
@@ -49,7 +49,7 @@ doc=$root/usr/share/doc/kurvan
 grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" \
     || fail "copyright is not machine-readable"
 grep -q '^ Permission is hereby granted, free of charge' "$doc/copyright" || fail "copyright lacks the licence"
-gzip -dc "$doc/changelog.gz" | head -n 1 | grep -qF "kurvan ($(field Version)) " \
+gzip -dc "$doc/changelog.Debian.gz" | head -n 1 | grep -qF "kurvan ($(field Version)) " \
     || fail "changelog's latest entry is not $(field Version)"
 
 # The end-to-end test names the program it starts: it must be the unpacked one.

@@ -5,7 +5,10 @@
 # byte the same whatever else lies in the checkout: a build folder of dh, a
 # package built in place, a file not yet added, a change not committed.
 # tools/deb_source.sh of this tree makes it from a clean clone and from a
-# dirty one of the same commit.
+# dirty one of the same commit: the upstream tarball holds the files outside
+# debian/, the Debian tarball those in it, and all three files are the same.
+# Then the versions it gives each release of the Makefile's table, and the
+# upload, sort as a PC's upgrades need them to.
 # Usage: check_source.sh <source dir>
 # (exits 77, skipped, unless the source dir is a git checkout's top folder: an
 # unpacked source package below a checkout is none)
@@ -27,7 +30,7 @@ gitc() { git -c user.name=check -c user.email=check@localhost -c advice.detached
 # The clean clone, with this tree's source tools committed on top.
 gitc clone -q "$src" "$work/clean"
 cp "$src/tools/deb_source.sh" "$src/tools/common.sh" "$work/clean/tools/"
-cp "$src/debian/source/options" "$work/clean/debian/source/options"
+cp "$src/Makefile" "$work/clean/Makefile"
 gitc -C "$work/clean" commit -q -a --allow-empty -m "source tools of the tree under test"
 
 gitc clone -q "$work/clean" "$work/dirty"
@@ -45,11 +48,38 @@ for tree in clean dirty; do
 done
 grep -q 'not committed are not in it' "$work/dirty.err" || fail "no note of the changes left out"
 
-tarball=$(ls "$work/out-clean"/kurvan_*~deb12.tar.xz)
+orig=$(ls "$work/out-clean"/kurvan_*.orig.tar.xz)
+debian=$(ls "$work/out-clean"/kurvan_*.debian.tar.xz)
 git -C "$work/clean" ls-files | sort >"$work/commit.list"
-tar -tJf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||' | sort >"$work/tarball.list"
-diff "$work/commit.list" "$work/tarball.list" >&2 || fail "the source tarball does not hold exactly the commit's files"
+{
+    tar -tJf "$orig" | grep -v '/$' | sed 's|^[^/]*/||'
+    tar -tJf "$debian" | grep -v '/$'
+} | sort >"$work/tarball.list"
+diff "$work/commit.list" "$work/tarball.list" >&2 || fail "the source tarballs do not hold exactly the commit's files"
+! tar -tJf "$orig" | grep -q '^[^/]*/debian/' || fail "the upstream tarball holds debian/"
 for f in "$work/out-clean"/kurvan_*.tar.xz "$work/out-clean"/kurvan_*.dsc; do
     cmp "$f" "$work/out-dirty/$(basename "$f")" || fail "$(basename "$f") differs between the clean and the dirty clone"
 done
 echo "source package: $(wc -l <"$work/tarball.list") files, the commit's, the same bytes from a dirty clone"
+
+# The versions deb_source.sh gives, in the table's order, then the upload's
+# (no suffix): each must sort below the next, so that a PC moved to the next
+# release upgrades and Debian's own package replaces them all, and above every
+# version of before the Debian revision (1.0~deb12, 1.0~deb13), which lab PCs hold.
+upstream=$(dpkg-parsechangelog -l "$work/clean/debian/changelog" -S Version | sed 's/-[^-]*$//')
+new='' old=''
+for r in $(make -s --no-print-directory -C "$work/clean" release-table | cut -d' ' -f1) sid:; do
+    v=$(sh "$work/clean/tools/deb_source.sh" "$work/versions" "${r%%:*}" "${r#*:}" 2>/dev/null) \
+        || fail "deb_source.sh ${r%%:*}"
+    new="$new ${v##*/kurvan-}"
+    [ -z "${r#*:}" ] || old="$old $upstream~${r#*:}"
+done
+prev=''
+for v in $new; do
+    [ -z "$prev" ] || dpkg --compare-versions "$prev" lt "$v" || fail "$prev does not sort below $v"
+    for o in $old; do
+        dpkg --compare-versions "$o" lt "$v" || fail "$v does not sort above the earlier $o"
+    done
+    prev=$v
+done
+echo "versions: $(echo "${new# }" | sed "s/ / < /g"), each above$old"

@@ -15,6 +15,7 @@
 # The make arguments default to "test"; "fuzz FUZZ_SECONDS=30 bench deb" tries the others.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tools/common.sh"
 mkdir -p "$1/$2"
 out=$(cd "$1/$2" && pwd)
 codename=$2
@@ -37,7 +38,8 @@ log=$out/make-$(echo "$targets" | cut -d' ' -f1).log
 start=$(date +%s)
 echo "make $targets in a bare $codename root, from a clone of $(git -C "$root" rev-parse --short HEAD); log: $log"
 # The root's own proc, sys and device nodes are set up and taken down by mmdebstrap.
-mmdebstrap --quiet --mode=unshare --variant=minbase --include=git,make,ca-certificates,sudo \
+aptopt=$(release_aptopt "$codename")
+mmdebstrap --quiet --mode=unshare --variant=minbase --include=git,make,ca-certificates,sudo ${aptopt:+--aptopt="$aptopt"} \
     --customize-hook="chroot \"\$1\" useradd --create-home --shell /bin/sh physicist" \
     --customize-hook="echo 'physicist ALL=(ALL) NOPASSWD: ALL' >\"\$1/etc/sudoers.d/physicist\"" \
     --customize-hook="copy-in $clone /home/physicist" \

@@ -61,8 +61,9 @@ if [ -s "$tarball" ] && ! tar -tf "$tarball" ./usr/lib/apt/solvers/apt >/dev/nul
 fi
 if [ ! -s "$tarball" ]; then
     echo "  [$(elapsed "$begin")] $codename $arch: making a clean root with build-essential, $tarball"
+    aptopt=$(release_aptopt "$codename")
     mmdebstrap --quiet --mode=unshare --variant=buildd --include=apt-utils --architectures="$build_arch" \
-        --skip=output/mknod --format=tar "$codename" "$tarball.new"
+        --skip=output/mknod --format=tar ${aptopt:+--aptopt="$aptopt"} "$codename" "$tarball.new"
     mv "$tarball.new" "$tarball"
 fi
 # sbuild's own options for the three ways.
@@ -80,11 +81,16 @@ src=$(sh "$root/tools/deb_source.sh" "$out/source" "$codename" "$suffix")
 dsc=$out/source/kurvan_${src##*/kurvan-}.dsc
 commit=$(git -C "$root" rev-parse HEAD)
 
-# lintian of the release runs in the build's root and fails the build when it fails.
+# lintian of the release runs in the build's root and fails the build when it
+# fails. The upload's source (no SUFFIX) is shown every tag, overridden ones
+# too, as Debian's reviewers see it; it fails on errors only, and
+# tools/unstable_check.sh holds each other tag against docs/packaging.md.
 config=$out/sbuildrc
-cat >"$config" <<'CONF'
-$lintian_opts = ['--fail-on', 'error,warning', '--display-info'];
-$lintian_require_success = 1;
+opts="'--fail-on', 'error,warning', '--display-info'"
+[ -n "$suffix" ] || opts="'--fail-on', 'error', '--display-info', '--display-experimental', '--pedantic', '--show-overrides'"
+cat >"$config" <<CONF
+\$lintian_opts = [$opts];
+\$lintian_require_success = 1;
 1;
 CONF
 

@@ -53,3 +53,16 @@ private_keys() {
     find "$1" \( -name private-keys-v1.d -o -name secring.gpg -o -name pubring.kbx -o -name trustdb.gpg \
         -o -name 'S.gpg-agent*' \) -print
 }
+
+# release_aptopt SUITE: the apt option a root of SUITE needs, for mmdebstrap's
+# --aptopt, which also leaves it in the root's /etc/apt/apt.conf.d, so that
+# sbuild, piuparts, autopkgtest and a PC's own apt update find it there too;
+# nothing for a stable release. The archive copy these machines reach holds
+# testing and unstable as they were when it was taken, and their Release files
+# are valid for a week only (stable releases' are not limited), so apt would
+# refuse them as expired.
+release_aptopt() {
+    case $1 in
+        forky | sid | unstable | testing) echo 'Acquire::Check-Valid-Until "false";' ;;
+    esac
+}

@@ -6,17 +6,28 @@
 # that it holds exactly the commit's files whatever else lies in the checkout:
 # build folders, a package built in place, files not yet added.
 #
+# The package is non-native, 3.0 (quilt): the upstream tarball
+# kurvan_<upstream>.orig.tar.xz holds the commit's files but debian/, so that a
+# Debian revision that changes only debian/ keeps it, and debian.tar.xz holds
+# debian/. git archive dates every file with the commit's time and xz runs
+# single-threaded, so the same commit always gives the same bytes.
+#
 # On top of debian/changelog it puts an entry that names the release in the
-# version, as backports do: 1.0~deb12 for Debian 12, 1.0~deb13 for Debian 13.
-# The two builds are told apart by name; a PC upgraded from 12 to 13 takes
-# 13's, whose version is the higher; and both sort below 1.0 and below a
-# Debian revision such as 1.0-1, so that a package of Debian's own replaces
-# them. The entry is dated one second after the entry below it, so that it is
-# the newest and the same commit always gives the same packages.
+# version, as backports do: 1.0-1~deb12 for Debian 12, 1.0-1~deb13 for Debian 13.
+# The builds are told apart by name; a PC upgraded from 12 to 13 takes 13's,
+# whose version is the higher; all sort above the 1.0~deb12 and 1.0~deb13 of
+# before the Debian revision, and below 1.0-1 itself, so that the package
+# Debian ships replaces them. The entry is dated one second after the entry
+# below it, so that it is the newest and the same commit always gives the
+# same packages. Where the Makefile's release table gives the release fields of
+# debian/control of its own (CONTROL_<codename>: an older Standards-Version,
+# fields an older dpkg does not default), they are written into its source.
 #
 # Usage: deb_source.sh OUTDIR [CODENAME SUFFIX]
-# Without CODENAME and SUFFIX: the release this machine runs (deb12 on Debian 12,
-# ubuntu24.04 on Ubuntu 24.04); with no release number, the plain version.
+# An empty SUFFIX gives the source as committed, the one an upload carries.
+# Without CODENAME and SUFFIX (a system the Makefile's RELEASES does not name):
+# the release this machine runs (ubuntu24.04 on Ubuntu 24.04); with no release
+# number, the plain version.
 # Prints the path of the unpacked source, OUTDIR/kurvan-<version>, beside which
 # lies OUTDIR/kurvan_<version>.dsc; earlier versions' source packages in OUTDIR
 # are removed.
@@ -47,25 +58,40 @@ work=$(mktemp -d "$out/.source.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP
 
+field() { dpkg-parsechangelog -l "$1/debian/changelog" -S "$2"; }
+version=$(field "$root" Version)
+upstream=${version%-*}
+tree=$work/kurvan-$upstream
+orig=$work/kurvan_$upstream.orig.tar.xz
 # The commit's files with the modes git records (644, or 755 where executable).
-git -C "$root" -c tar.umask=022 archive --format=tar --prefix=tree/ HEAD | tar -x -C "$work"
-tree=$work/tree
-field() { dpkg-parsechangelog -l "$tree/debian/changelog" -S "$1"; }
-version=$(field Version)
+git -C "$root" -c tar.umask=022 archive --format=tar --prefix="kurvan-$upstream/" HEAD -- . ':(exclude)debian' \
+    | xz -6 -T1 >"$orig"
+tar -xJf "$orig" -C "$work"
+git -C "$root" -c tar.umask=022 archive --format=tar --prefix="kurvan-$upstream/" HEAD -- debian | tar -x -C "$work"
 [ -z "$suffix" ] || version=$version~$suffix
 
 if [ -n "$suffix" ]; then
     entry=$work/changelog
     printf 'kurvan (%s) %s; urgency=medium\n\n  * Built for %s.\n\n -- %s  %s\n\n' \
-        "$version" "$codename" "$codename" "$(field Maintainer)" \
-        "$(LC_ALL=C date -u -R -d "@$(($(field Timestamp) + 1))")" >"$entry"
+        "$version" "$codename" "$codename" "$(field "$tree" Maintainer)" \
+        "$(LC_ALL=C date -u -R -d "@$(($(field "$tree" Timestamp) + 1))")" >"$entry"
     cat "$tree/debian/changelog" >>"$entry"
     mv "$entry" "$tree/debian/changelog"
     chmod 644 "$tree/debian/changelog"
+    # The release's own fields of the source paragraph, Name:value each.
+    fields=$(make -s --no-print-directory -C "$root" release-table | sed -n "s/^$codename:[^ ]* *//p")
+    for f in $fields; do
+        awk -v n="${f%%:*}" -v v="${f#*:}" '
+            !end && index($0, n ":") == 1 { print n ": " v; done = 1; next }
+            !end && /^$/ { if (!done) print n ": " v; end = 1 }
+            { print }' "$tree/debian/control" >"$work/control"
+        mv "$work/control" "$tree/debian/control"
+        chmod 644 "$tree/debian/control"
+    done
 fi
 # The source package of an earlier version goes too, so that OUTDIR holds this one only.
 rm -rf "$out"/kurvan-* "$out"/kurvan_*.dsc "$out"/kurvan_*.tar.*
-(cd "$work" && dpkg-source -q -b tree >/dev/null)
-mv "$work/kurvan_$version.dsc" "$work/kurvan_$version.tar.xz" "$out/"
+(cd "$work" && dpkg-source -q -b "kurvan-$upstream" >/dev/null)
+mv "$work/kurvan_$version.dsc" "$work/kurvan_$version.debian.tar.xz" "$orig" "$out/"
 mv "$tree" "$out/kurvan-$version"
 echo "$out/kurvan-$version"

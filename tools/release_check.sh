@@ -28,6 +28,7 @@
 # Everything lands in OUTDIR/CODENAME/ARCH/, the package in build1/.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tools/common.sh"
 codename=$2 suffix=$3 arch=${4:-$(dpkg --print-architecture)}
 mkdir -p "$1/$codename/$arch"
 outdir=$(cd "$1" && pwd)
@@ -54,7 +55,10 @@ rm -f "$tarball" "$minbase"
 trap 'rm -f "$tarball" "$minbase"' EXIT
 trap 'exit 1' INT TERM HUP
 # piuparts unpacks it with gzip; its device nodes are the root's own.
-mmdebstrap --quiet --mode=unshare --variant=minbase --architectures="$arch" "$codename" "$minbase"
+# Its apt option, if any, stays in it for piuparts' and autopkgtest's apt.
+aptopt=$(release_aptopt "$codename")
+mmdebstrap --quiet --mode=unshare --variant=minbase --architectures="$arch" ${aptopt:+--aptopt="$aptopt"} \
+    "$codename" "$minbase"
 
 say "build with the tests, and lintian"
 sh "$root/tools/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --run-lintian
@@ -67,13 +71,15 @@ grep -E '^[0-9]+% tests passed' "$log" || fail "no test results in $log"
 say "hardening flags in the build log"
 # blhc passes over CMake's query of the compiler's predefined macros (for moc),
 # which compiles nothing, only while it has no -std= flag; CMake 3.31 (Debian 13)
-# gives it one. The same line with the flag is let pass too, and no other.
+# gives it one, and Debian 14 calls the compiler by its triplet name, with -w
+# and without -c. That query alone is let pass, and no other line.
 blhc --all --arch="$arch" \
-    --ignore-line='/usr/bin/c\+\+ -std=c\+\+17 -dM -E -c /usr/share/cmake-[0-9.]+/Modules/CMakeCXXCompilerABI\.cpp .*' \
+    --ignore-line='/usr/bin/(c\+\+|[a-z0-9_]+-linux-gnu[a-z]*-g\+\+) -std=c\+\+[0-9]+ (-w )?-dM -E (-c )?/usr/share/cmake-[0-9.]+/Modules/CMakeCXXCompilerABI\.cpp .*' \
     "$log" || fail "blhc: flags missing in $log"
 echo "blhc: every hardening flag in $log"
-# dpkg-buildflags' optimisation alone: no build type of CMake's adds its own.
-! grep -E '^/usr/bin/c\+\+ .* -O3 ' "$log" || fail "a compiler call with CMake's -O3"
+# dpkg-buildflags' optimisation alone: no build type of CMake's adds its own
+# (c++ or the triplet's g++).
+! grep -E '^/usr/bin/[^ ]*(c|g)\+\+ .* -O3 ' "$log" || fail "a compiler call with CMake's -O3"
 
 say "piuparts: install, remove and purge in a minimal root"
 # Debian 13's debconf leaves its own scratch folder behind whatever the package;

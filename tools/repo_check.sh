@@ -217,7 +217,9 @@ for r in "$@"; do
     fi
     log=$out/$c.log
     rc=0
-    timeout 900 mmdebstrap --quiet --mode=unshare --variant=minbase --include=sudo "$@" "$c" /dev/null >"$log" 2>&1 || rc=$?
+    aptopt=$(release_aptopt "$c")
+    timeout 900 mmdebstrap --quiet --mode=unshare --variant=minbase --include=sudo ${aptopt:+--aptopt="$aptopt"} \
+        "$@" "$c" /dev/null >"$log" 2>&1 || rc=$?
     # apt's messages, less the packages' download and unpacking.
     sed -n '/^# /,$p' "$log" | grep -Ev '^(Get|Hit|Ign):|^(Selecting|Preparing|Unpacking|Setting up|Processing) |^\(Reading database|^debconf|^invoke-rc.d|^WARNING: apt does not|^$' || true
     [ $rc = 0 ] || { tail -n 30 "$log" >&2; fail "$c: see $log"; }
@@ -244,7 +246,10 @@ if [ -n "${RELEASE_UPGRADE:-}" ]; then
     cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$from.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
     log=$out/$from-to-$to.log
     rc=0
-    timeout 1800 mmdebstrap --quiet --mode=unshare --variant=minbase --include=sudo \
+    # The root moves to TO, so it takes TO's apt option where FROM has none.
+    aptopt=$(release_aptopt "$to")
+    [ -n "$aptopt" ] || aptopt=$(release_aptopt "$from")
+    timeout 1800 mmdebstrap --quiet --mode=unshare --variant=minbase --include=sudo ${aptopt:+--aptopt="$aptopt"} \
         --customize-hook="echo \"127.0.1.1 \$(hostname)\" >>\"\$1/etc/hosts\"" --customize-hook="copy-in $tmp/pc /root" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh install $from $next~$from_suffix" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh release-upgrade $from $to $next~$to_suffix" \
