@@ -161,8 +161,10 @@ EOF
 
 # The next version, as a lab makes it: a changelog entry committed in the same
 # checkout, whose packages make repo then builds (the first release's
-# packages and source packages still lie there) and publishes.
-next=$version.1
+# packages and source packages still lie there) and publishes. It is a new
+# upstream version with its first Debian revision (1.0-1 gives 1.0.1-1), as a
+# lab releases one; lintian takes a maintainer's 1.0-1.1 for a mistake.
+next=${version%-*}.1-1
 say "kurvan $next: committed in the lab's checkout, built by make repo's script"
 field() { dpkg-parsechangelog -l "$lab/debian/changelog" -S "$1"; }
 {
