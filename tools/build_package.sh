@@ -38,14 +38,13 @@ fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
 
 sh "$root/tools/subids.sh"
 arch-test "$arch" >/dev/null 2>&1 || fail "this machine cannot run $arch programs: run make emulation first"
-# The root's architecture: the package's own, but for a cross build.
-build_arch=$arch how=native
-if ! arch-test -n "$arch" >/dev/null 2>&1; then
-    how=emulated
-    [ "${EMULATED:-}" = yes ] || { how=cross; build_arch=$(dpkg --print-architecture); }
-fi
 
 . "$root/tools/common.sh"
+build_arch=$(root_arch "$arch") how=native
+if ! arch-test -n "$arch" >/dev/null 2>&1; then
+    how=emulated
+    [ "$build_arch" = "$arch" ] || how=cross
+fi
 begin=$(date +%s)
 mkdir -p "$outdir/$codename/$build_arch"
 tarball=$outdir/$codename/$build_arch/buildd.tar

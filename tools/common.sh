@@ -54,6 +54,17 @@ private_keys() {
         -o -name 'S.gpg-agent*' \) -print
 }
 
+# root_arch ARCH: the architecture of the root a package of ARCH is built in:
+# ARCH itself where this machine runs it natively or with EMULATED=yes, else
+# this machine's own, for a cross build.
+root_arch() {
+    if arch-test -n "$1" >/dev/null 2>&1 || [ "${EMULATED:-}" = yes ]; then
+        echo "$1"
+    else
+        dpkg --print-architecture
+    fi
+}
+
 # release_aptopt SUITE: the apt option a root of SUITE needs, for mmdebstrap's
 # --aptopt, which also leaves it in the root's /etc/apt/apt.conf.d, so that
 # sbuild, piuparts, autopkgtest and a PC's own apt update find it there too;

@@ -42,13 +42,12 @@ if [ -z "${REPRODUCE:-}" ]; then
     REPRODUCE=yes
     [ "${EMULATED:-}" != yes ] || REPRODUCE=no
 fi
-# The build's root: the architecture's own, or this machine's for a cross build.
-root_arch=$arch
-arch-test -n "$arch" >/dev/null 2>&1 || [ "${EMULATED:-}" = yes ] || root_arch=$(dpkg --print-architecture)
 
 start=$(date +%s)
 say "clean roots: one with build-essential, one minimal"
-tarball=$outdir/$codename/$root_arch/buildd.tar
+# The build's root (tools/build_package.sh): the architecture's own, or this
+# machine's for a cross build.
+tarball=$outdir/$codename/$(root_arch "$arch")/buildd.tar
 minbase=$out/minbase.tar.gz
 rm -f "$tarball" "$minbase"
 # The roots are of this check only: gone when it ends, passed, failed or interrupted.
