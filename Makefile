@@ -48,8 +48,9 @@
 #               repository (tools/repo.sh), REPO_DIR (build/repo); the packages are taken
 #               from build/releases where a check built them, else built there. A subset:
 #               make repo REPO_RELEASES=bookworm REPO_ARCHES=amd64. The key: REPO_KEY=<fingerprint>
-#               of the GNUPGHOME in force, or else one of its own in REPO_KEY_DIR
-#               (~/.local/share/kurvan-repo-key); REPO_NEXT_KEY_DIR announces the next key.
+#               of the GNUPGHOME in force, or else the keys of REPO_KEY_DIR
+#               (~/.local/share/kurvan-repo-key); REPO_NEXT_KEY_DIR starts a change of key,
+#               REPO_DROP_KEY=<fingerprint> ends it.
 #               The sources' address: REPO_URI (file:<REPO_DIR>)
 #   make repo-check
 #               the repository end to end in fresh roots of each release (tools/repo_check.sh):
@@ -72,10 +73,10 @@ BUILD_DEPS := yes
 # the leak suppressions and the leak test match function names.
 FUZZ_PACKAGES := clang libclang-rt-dev llvm
 
-# make test checks the package with lintian, and debian/copyright with licensecheck
-# and python3-debian; its second run needs a Wayland compositor, Qt's Wayland
+# make test checks the package with lintian, debian/copyright with licensecheck
+# and python3-debian, and the repository's keys with reprepro and gnupg; its second run needs a Wayland compositor, Qt's Wayland
 # plugin and GTK theme, another sans-serif font and the German locale's sources.
-TEST_PACKAGES := lintian licensecheck python3-debian \
+TEST_PACKAGES := lintian licensecheck python3-debian reprepro gnupg \
                  weston qt6-wayland qt6-gtk-platformtheme fonts-liberation2 fontconfig locales
 
 # The benchmarks, and the private X server and observer that time the start-up
@@ -130,6 +131,7 @@ REPO_KEY_DIR  :=
 REPO_KEY      :=
 REPO_URI      :=
 REPO_NEXT_KEY_DIR :=
+REPO_DROP_KEY :=
 REPO_RELEASES :=
 REPO_ARCHES   :=
 # Each release as codename:suffix:arch,arch,... for tools/repo.sh.
@@ -295,11 +297,11 @@ compare-cross: package
 # package of another architecture than this machine's.
 repo:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES)"
-	sh tools/repo.sh --dir $(REPO_DIR) --from build/releases \
-	  $(if $(REPO_RELEASES),--only-releases "$(REPO_RELEASES)") $(if $(REPO_ARCHES),--only-arches "$(REPO_ARCHES)") \
-	  $(if $(REPO_KEY),--key $(REPO_KEY)) $(if $(REPO_KEY_DIR),--key-dir $(REPO_KEY_DIR)) \
-	  $(if $(REPO_NEXT_KEY_DIR),--next-key-dir $(REPO_NEXT_KEY_DIR)) \
-	  $(if $(REPO_URI),--uri $(REPO_URI)) $(REPO_RELEASE_ARCHES)
+	sh tools/repo.sh --dir '$(REPO_DIR)' --from build/releases \
+	  $(if $(REPO_RELEASES),--only-releases '$(REPO_RELEASES)') $(if $(REPO_ARCHES),--only-arches '$(REPO_ARCHES)') \
+	  $(if $(REPO_KEY),--key '$(REPO_KEY)') $(if $(REPO_KEY_DIR),--key-dir '$(REPO_KEY_DIR)') \
+	  $(if $(REPO_NEXT_KEY_DIR),--next-key-dir '$(REPO_NEXT_KEY_DIR)') $(if $(REPO_DROP_KEY),--drop-key '$(REPO_DROP_KEY)') \
+	  $(if $(REPO_URI),--uri '$(REPO_URI)') $(REPO_RELEASE_ARCHES)
 
 # This machine's architecture of each release, in fresh roots; python3 serves the
 # repository. Last, a PC moves from one release to the next with kurvan on it.

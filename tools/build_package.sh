@@ -22,7 +22,7 @@
 # The root is made once by mmdebstrap as OUTDIR/CODENAME/<root's arch>/buildd.tar
 # and kept for further builds; delete it to start from the archive's state again.
 # The package lands in OUTDIR/CODENAME/ARCH/build1/ (BUILD=build2 for another
-# folder), with the build log and the commit it was built from (commit) beside it.
+# folder), with the build log, its .changes and the .dsc it was built from beside it.
 #
 # Usage: build_package.sh OUTDIR CODENAME SUFFIX ARCH [SBUILD OPTIONS]
 #        (e.g. build/releases bookworm deb12 arm64)
@@ -78,7 +78,6 @@ esac
 
 src=$(sh "$root/tools/deb_source.sh" "$out/source" "$codename" "$suffix")
 dsc=$out/source/kurvan_${src##*/kurvan-}.dsc
-commit=$(git -C "$root" rev-parse HEAD)
 
 # lintian of the release runs in the build's root and fails the build when it
 # fails. The upload's source (no SUFFIX) is shown every tag, overridden ones
@@ -115,7 +114,8 @@ if [ "$(cat "$out/sbuild.status")" != 0 ]; then
     [ ! -f "$log" ] || tail -n 40 "$log" >&2
     fail "sbuild failed: see $log"
 fi
-# The commit it was built from, by which make repo tells a current package from an old one.
-echo "$commit" >"$dir/commit"
+# The source it was built from, beside the build's .changes: make repo publishes
+# the package only where this is the source the checkout's commit gives.
+cp "$dsc" "$dir/"
 echo "$how" >"$dir/how"
 echo "  [$(elapsed "$begin")] $codename $arch: built ($how) in $(($(date +%s) - start)) s: $(cd "$dir" && ls kurvan_*.deb)"

@@ -46,12 +46,21 @@ progress() {
 }
 
 # private_keys DIR: lists what in DIR holds or may hold a private key: an
-# armoured private key, a GnuPG home or its parts (private-keys-v1.d,
-# secring.gpg, pubring.kbx, trustdb.gpg); nothing where DIR holds none.
+# armoured private key, a binary one (an OpenPGP secret key packet, as
+# gpg --export-secret-keys writes without --armor), a GnuPG home or its parts
+# (private-keys-v1.d, secring.gpg, pubring.kbx, trustdb.gpg); nothing where
+# DIR holds none. Packages are left to the checks of what goes into them.
 private_keys() {
     grep -rl -e 'PRIVATE KEY' "$1" 2>/dev/null || true
     find "$1" \( -name private-keys-v1.d -o -name secring.gpg -o -name pubring.kbx -o -name trustdb.gpg \
         -o -name 'S.gpg-agent*' \) -print
+    pk_home=$(mktemp -d)
+    find "$1" -type f ! -name '*.deb' -size -1024k | while IFS= read -r f; do
+        if GNUPGHOME=$pk_home gpg --batch --list-packets "$f" 2>/dev/null | grep -q '^:secret \(sub \)\{0,1\}key packet:'; then
+            echo "$f"
+        fi
+    done
+    rm -rf "$pk_home"
 }
 
 # root_arch ARCH: the architecture of the root a package of ARCH is built in:

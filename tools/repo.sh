@@ -1,65 +1,37 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 The Kurvan developers
 # SPDX-License-Identifier: MIT
-# Publishes Kurvan's packages into one signed Debian repository, made and kept
-# by reprepro: dists/<codename>/ with InRelease, Release.gpg and Packages per
-# architecture, and pool/. A PC then needs two files from beside it: the
-# keyring package kurvan-archive-keyring.deb, which installs the keys the
-# repository is signed with and brings new ones with upgrades, and
-# kurvan-<codename>.sources, a deb822 source of its release that names that
-# keyring with Signed-By. kurvan.asc holds the same keys.
-#
-# Each release:architecture package is taken from FROM/<codename>/<arch>/build1/
-# where a build or a check left it from the commit checked out, and otherwise
-# (none there, one of an older version, or one built from another commit) built
-# there by tools/build_package.sh. Running again adds the packages that are new and
-# leaves alone what the repository already holds; a suite keeps one version of
-# each architecture's package, the highest. Where that is higher than the
-# checkout's, the script says so and names the command that takes it out.
-# Only kurvan_*.deb is published, not the -dbgsym package.
-#
-# The repository is signed with the key --key names, of the GnuPG home in
-# GNUPGHOME. Without --key the script signs with a key of its own in --key-dir,
-# made there on the first run (a GnuPG home of that folder, never inside the
-# checkout or the published folder). Only the public keys are written out. A
-# repository that exists is signed only with a key it already publishes:
-# with another key, or none, the script stops before it changes anything.
-# A change of key is announced first (--next-key-dir), then made by signing
-# with the next key (--key-dir of that folder); docs/packaging.md says how.
+# Publishes Kurvan's packages into the lab's signed apt repository, kept by
+# reprepro. docs/packaging.md ("The lab's apt repository") says what it makes,
+# where the keys and the list of trusted keys live, how keys change, and what
+# it refuses; the README tells a lab how to use it.
 #
 # Usage: repo.sh [OPTIONS] CODENAME:SUFFIX:ARCH[,ARCH...] ...
-#   e.g. repo.sh --dir build/repo bookworm:deb12:amd64,i386,arm64,armhf trixie:deb13:amd64,arm64,armhf
+#   e.g. repo.sh --dir build/repo bookworm:deb12:amd64,i386 trixie:deb13:amd64
 # Options:
-#   --dir DIR            the published folder (default build/repo)
+#   --dir DIR            the published folder (default build/repo); output only
 #   --from DIR           where packages are taken from or built into (default build/releases)
 #   --only-releases "C"  publish only these codenames' packages (default: all given)
 #   --only-arches "A"    publish only these architectures' packages (default: all given)
-#   --key FINGERPRINT    sign with this key of $GNUPGHOME (default: the key of --key-dir)
-#   --key-dir DIR        the folder of the repository's own key
-#                        (default ${XDG_DATA_HOME:-~/.local/share}/kurvan-repo-key)
-#   --uri URI            the address PCs read the folder at, written into the
-#                        kurvan-<codename>.sources files (default file:<published folder>)
-#   --next-key-dir DIR   announce the key of DIR (made there if it has none) as the
-#                        repository's next key: the keyring package carries it
-#                        from now on, beside the key that still signs
+#   --key FINGERPRINT    sign with this key of $GNUPGHOME, which also holds the list of trusted keys
+#   --key-dir DIR        the key folder: the repository's keys and their list
+#                        (default ${XDG_DATA_HOME:-~/.local/share}/kurvan-repo-key; root's own home as root)
+#   --uri URI            the address PCs read the folder at (default file:<published folder>)
+#   --next-key-dir DIR   start a change of key: the key of DIR (made there if DIR does not
+#                        exist) joins the trusted keys and signs beside the current ones
+#   --drop-key FINGERPRINT
+#                        end a change of key: this key is no longer trusted nor signs
 set -eu
+# Whatever the caller's umask, what is published is readable by the web server.
+umask 022
 root=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "repo.sh: $*" >&2; exit 1; }
+say() { echo "repo.sh: $*"; }
+# shellcheck source=tools/common.sh
 . "$root/tools/common.sh"
-# What a run leaves behind when it ends, however: the gpg-agent its signing
-# started in a key folder of its own, files half written, a scratch GnuPG home.
-agent_home='' scratch=''
-cleanup() {
-    [ -z "$agent_home" ] || GNUPGHOME=$agent_home gpgconf --kill gpg-agent 2>/dev/null || true
-    [ -z "$scratch" ] || rm -rf "$scratch"
-    rm -f "${dir:-/nonexistent}/conf/distributions.new" "${dir:-/nonexistent}/kurvan.asc.new" \
-        "${dir:-/nonexistent}/kurvan-archive-keyring.deb.new"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
 
-dir=build/repo from=build/releases only_releases='' only_arches='' key='' uri='' next_key_dir=''
-key_dir=${XDG_DATA_HOME:-$HOME/.local/share}/kurvan-repo-key
+dir=build/repo from=build/releases only_releases='' only_arches='' key='' uri='' next_key_dir='' drop_key=''
+key_dir=
 while [ $# -gt 0 ]; do
     case $1 in
         --dir) dir=$2 ;;
@@ -69,6 +41,7 @@ while [ $# -gt 0 ]; do
         --key) key=$2 ;;
         --key-dir) key_dir=$2 ;;
         --next-key-dir) next_key_dir=$2 ;;
+        --drop-key) drop_key=$2 ;;
         --uri) uri=$2 ;;
         --*) fail "unknown option $1" ;;
         *) break ;;
@@ -77,64 +50,194 @@ while [ $# -gt 0 ]; do
     shift 2
 done
 [ $# -gt 0 ] || fail "usage: repo.sh [OPTIONS] CODENAME:SUFFIX:ARCH[,ARCH...] ..."
-for tool in reprepro gpg; do
-    command -v $tool >/dev/null || fail "needs reprepro and gnupg (make repo installs them)"
+for entry in "$@"; do
+    echo "$entry" | grep -Eqx '[a-z][a-z0-9-]*:[a-z0-9.+]*:[a-z0-9]+(,[a-z0-9]+)*' || fail "not CODENAME:SUFFIX:ARCH,...: '$entry'"
 done
+for tool in reprepro gpg gpgv dpkg-deb; do
+    command -v $tool >/dev/null || fail "needs reprepro, gnupg and gpgv (make repo installs them)"
+done
+[ -z "$next_key_dir" ] || [ -z "$drop_key" ] || fail "one change of keys at a time: --next-key-dir or --drop-key"
+
+me=$(id -u)
+if [ -z "$key_dir" ]; then
+    # Under sudo -E, HOME may still be the invoking user's: root's key stays in root's home.
+    home_dir=$HOME data_dir=${XDG_DATA_HOME:-$HOME/.local/share}
+    if [ "$me" = 0 ]; then
+        home_dir=$(getent passwd 0 | cut -d: -f6)
+        data_dir=$home_dir/.local/share
+    fi
+    key_dir=$data_dir/kurvan-repo-key
+fi
+
+# What a run leaves behind when it ends, however: the gpg-agents of its GnuPG
+# homes, the staging copy, a scratch folder.
+agents='' scratch='' stage=''
+cleanup() {
+    for h in $agents; do GNUPGHOME=$h gpgconf --kill gpg-agent 2>/dev/null || true; done
+    [ -z "$scratch" ] || rm -rf "$scratch"
+    [ -z "$stage" ] || rm -rf "$stage"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+scratch=$(mktemp -d)
 
 mkdir -p "$dir" "$from"
-dir=$(cd "$dir" && pwd)
-from=$(cd "$from" && pwd)
+dir=$(cd "$dir" && pwd -P)
+from=$(cd "$from" && pwd -P)
 uri=${uri:-file:$dir}
-# inside PATH DIR: whether PATH is DIR or lies below it, whether or not it exists yet.
 inside() { case $(realpath -m "$1")/ in "$(realpath -m "$2")"/*) return 0 ;; esac; return 1; }
 contains() { case " $1 " in *" $2 "*) return 0 ;; esac; return 1; }
 
-# The signing key and its GnuPG home; never inside the checkout or the published folder.
-own_key=no
-if [ -z "$key" ]; then
-    own_key=yes
-    inside "$key_dir" "$root" && fail "the key folder $key_dir lies inside the checkout $root: choose one outside it (REPO_KEY_DIR=...)"
-    inside "$key_dir" "$dir" && fail "the key folder $key_dir lies inside the published folder $dir: choose one outside it (REPO_KEY_DIR=...)"
-    GNUPGHOME="$(realpath -m "$key_dir")/gnupg"
-    export GNUPGHOME
-    # reprepro's signing starts gpg-agent in that home; it ends with this script.
-    agent_home=$GNUPGHOME
-fi
-home=${GNUPGHOME:-$HOME/.gnupg}
-for d in "$root" "$dir"; do
-    inside "$home" "$d" && fail "the GnuPG home $home lies inside $d: a private key must stay outside it"
-done
-# fingerprints FILE: the fingerprints of the primary keys in an exported key file.
-scratch=$(mktemp -d)
-fingerprints() {
-    GNUPGHOME=$scratch gpg --batch --with-colons --show-keys "$1" 2>/dev/null \
-        | awk -F: '$1 == "pub" { want = 1 } $1 == "fpr" && want { print $10; want = 0 }'
+# Only the publisher may write where keys, the list of trusted keys or the
+# packages come from; anything else is refused before it is read.
+# owned PATH WHAT: PATH belongs to the publisher and no one else can write it,
+# nor replace it through the folder above it.
+owned() {
+    if [ ! -e "$1" ] || [ -L "$1" ]; then
+        fail "$2 $1 does not exist or is a link: nothing changed"
+    fi
+    owner=$(stat -c %u "$1") mode=$(stat -c %a "$1")
+    [ "$owner" = "$me" ] || fail "$2 $1 belongs to $(stat -c %U "$1"), not to $(id -un), who publishes: nothing changed"
+    [ $((0$mode & 022)) = 0 ] || fail "$2 $1 can be written by others (mode $mode; chmod go-w): nothing changed"
+    up=$(dirname "$1") owner=$(stat -c %u "$up") mode=$(stat -c %a "$up")
+    if [ "$owner" != "$me" ] && [ "$owner" != 0 ]; then
+        fail "the folder $up above $2 $1 belongs to $(stat -c %U "$up"): nothing changed"
+    fi
+    [ $((0$mode & 022)) = 0 ] || [ $((0$mode & 01000)) != 0 ] \
+        || fail "the folder $up above $2 $1 can be written by others (mode $mode): nothing changed"
 }
-# A repository that exists is signed on only with a key it already publishes,
-# so that no PC's apt refuses it: checked before anything is changed.
-published_keys=
-if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
-    [ -s "$dir/kurvan.asc" ] || fail "$dir holds a repository but no kurvan.asc that says its key: nothing changed"
-    published_keys=$(fingerprints "$dir/kurvan.asc" | xargs)
-    [ -n "$published_keys" ] || fail "$dir/kurvan.asc holds no public key: nothing changed"
-    install -d -m 700 "$scratch/published"
-    GNUPGHOME=$scratch/published gpg --batch --quiet --import "$dir/kurvan.asc" 2>/dev/null
-fi
-if [ -n "$key" ]; then
-    echo "$key" | grep -Eqx '[0-9A-Fa-f]{40}|[0-9A-Fa-f]{64}' \
-        || fail "--key takes one whole fingerprint (40 hexadecimal digits, gpg --fingerprint shows it), not '$key'"
-    key=$(echo "$key" | tr a-f A-F)
-fi
-if [ $own_key = yes ] && [ ! -s "$key_dir/fingerprint" ] && [ -n "$published_keys" ]; then
-    fail "the repository in $dir is signed with the key $published_keys, and there is no key in $key_dir" \
-        "(no $key_dir/fingerprint): nothing changed. Publish as the user who holds that key folder, name it" \
-        "with REPO_KEY_DIR=..., or restore it from its backup (README, \"The key\")"
-fi
-# new_key DIR: makes a signing key in DIR/gnupg, its fingerprint in
-# DIR/fingerprint, and says how to keep a copy.
+# fpr TEXT WHAT: TEXT as a fingerprint (40 or 64 hexadecimal digits, upper case), or stop.
+fpr() {
+    echo "$1" | grep -Eqx '[0-9A-Fa-f]{40}|[0-9A-Fa-f]{64}' \
+        || fail "$2 is not a whole fingerprint (40 or 64 hexadecimal digits, as gpg --fingerprint shows): '$1'"
+    echo "$1" | tr a-f A-F
+}
+# fpr_file FILE: the one fingerprint FILE holds.
+fpr_file() {
+    owned "$1" "the fingerprint file"
+    [ "$(wc -l <"$1")" -le 1 ] || fail "$1 holds more than one line"
+    fpr "$(cat "$1")" "$1"
+}
+# key_list FILE: the fingerprints of FILE, one a line, each once.
+key_list() {
+    owned "$1" "the list of trusted keys"
+    list=
+    while IFS= read -r line || [ -n "$line" ]; do
+        f=$(fpr "$line" "a line of $1")
+        contains "$list" "$f" && fail "$1 names $f twice"
+        list="$list $f"
+    done <"$1"
+    echo "${list# }"
+}
+# fingerprints FILE: the primary keys' fingerprints in an exported key file, read in a scratch home.
+fingerprints() {
+    install -d -m 700 "$scratch/show"
+    GNUPGHOME=$scratch/show gpg --batch --with-colons --show-keys "$1" 2>/dev/null \
+        | awk -F: '$1 == "pub" { want = 1 } $1 == "fpr" && want { print $10; want = 0 }' | xargs
+}
+# same_keys A B: whether two lists of fingerprints name the same keys.
+same_keys() { [ "$(echo "$1" | tr ' ' '\n' | sort -u | xargs)" = "$(echo "$2" | tr ' ' '\n' | sort -u | xargs)" ]; }
+# key_dir_check DIR WHAT: a key folder and its GnuPG home, as only the publisher can write them.
+key_dir_check() {
+    inside "$1" "$root" && fail "$2 $1 lies inside the checkout $root: choose one outside it (REPO_KEY_DIR=...)"
+    inside "$1" "$dir" && fail "$2 $1 lies inside the published folder $dir: choose one outside it"
+    owned "$1" "$2"
+    owned "$1/gnupg" "the GnuPG home of $2"
+}
+# has_secret HOME FPR: whether HOME holds FPR's private key itself, not a stub.
+has_secret() {
+    GNUPGHOME=$1 gpg --batch --with-colons --list-secret-keys "$2" 2>/dev/null | awk -F: '$1 == "sec" && $15 == "+" { ok = 1 } END { exit !ok }'
+}
+
+# keyring_files DEB: the key file of a keyring package as this script builds it,
+# or failure where the package holds anything else (a maintainer script, another file).
+keyring_files() {
+    [ "$(dpkg-deb --ctrl-tarfile "$1" | tar -t | sort | xargs)" = "./ ./control" ] || return 1
+    [ "$(dpkg-deb --fsys-tarfile "$1" | tar -t | sort | xargs)" = \
+        "./ ./usr/ ./usr/share/ ./usr/share/keyrings/ ./usr/share/keyrings/kurvan-archive-keyring.asc" ] || return 1
+    [ "$(dpkg-deb -f "$1" Package)" = kurvan-archive-keyring ] || return 1
+    dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/keyrings/kurvan-archive-keyring.asc
+}
+# build_keyring ASC VERSION DEB: the keyring package of ASC, the same bytes for the same input.
+build_keyring() {
+    pkg=$scratch/keyring
+    rm -rf "$pkg"
+    mkdir -p "$pkg/DEBIAN" "$pkg/usr/share/keyrings"
+    install -m 644 "$1" "$pkg/usr/share/keyrings/kurvan-archive-keyring.asc"
+    cat >"$pkg/DEBIAN/control" <<EOF
+Package: kurvan-archive-keyring
+Version: $2
+Architecture: all
+Multi-Arch: foreign
+Maintainer: $(dpkg-parsechangelog -l "$root/debian/changelog" -S Maintainer)
+Section: misc
+Priority: optional
+Description: OpenPGP keys of the lab's apt repository of Kurvan
+ The keys that sign the lab's repository of Kurvan, named by its sources
+ file (Signed-By). A new key comes with an upgrade of this package while
+ the repository is signed with the old and the new key.
+EOF
+    find "$pkg" -type d -exec chmod 755 {} +
+    chmod 644 "$pkg/DEBIAN/control"
+    find "$pkg" -exec touch -h -d @1767225600 {} +
+    SOURCE_DATE_EPOCH=1767225600 dpkg-deb --root-owner-group -Zxz --build "$pkg" "$3" >/dev/null
+}
+# verifies INRELEASE ASC: whether a PC that holds the keys of ASC accepts INRELEASE,
+# as apt does: one good signature at least by a key it holds, and no bad one; a
+# signature by a key it does not hold is passed over.
+verifies() {
+    v=$scratch/verify
+    rm -rf "$v"
+    install -d -m 700 "$v"
+    GNUPGHOME=$v gpg --batch --dearmor <"$2" >"$v/keys.gpg"
+    status=$(gpgv --homedir "$v" --status-fd 1 --keyring "$v/keys.gpg" "$1" 2>/dev/null) || true
+    echo "$status" | grep -q '^\[GNUPG:\] GOODSIG ' && ! echo "$status" | grep -q '^\[GNUPG:\] BADSIG '
+}
+# publish_stage STAGE DIR: puts the checked staging copy in place. New package
+# files come first, and old ones go last; the indices of all suites switch at
+# once, since dists is a link to one generation of them that a single rename
+# replaces: apt never reads a half-written index, nor one suite half old.
+publish_stage() {
+    mkdir -p "$2/pool"
+    cp -a -n "$1/pool/." "$2/pool/"
+    gen=$(mktemp -d "$2/.dists.XXXXXX")
+    cp -a "$1/dists/." "$gen/"
+    chmod -R u+w,go+rX,go-w "$gen" "$2/pool"
+    # A folder of before the generations becomes one, once.
+    if [ -d "$2/dists" ] && [ ! -L "$2/dists" ]; then
+        rm -rf "$2/.dists.before"
+        mv "$2/dists" "$2/.dists.before"
+    fi
+    ln -s "$(basename "$gen")" "$2/.dists.link"
+    mv -T "$2/.dists.link" "$2/dists"
+    for f in "$1"/kurvan.asc "$1"/kurvan-archive-keyring.deb "$1"/kurvan-*.sources; do
+        name=$(basename "$f")
+        install -m 644 "$f" "$2/.$name.new"
+        mv "$2/.$name.new" "$2/$name"
+    done
+    for x in db conf; do
+        rm -rf "$2/.$x.old"
+        [ ! -e "$2/$x" ] || mv "$2/$x" "$2/.$x.old"
+        mv "$1/$x" "$2/$x"
+        rm -rf "$2/.$x.old"
+    done
+    (cd "$2/pool" && find . -type f) | while IFS= read -r f; do
+        [ -e "$1/pool/$f" ] || rm -f "$2/pool/$f"
+    done
+    find "$2/pool" -mindepth 1 -type d -empty -delete
+    for g in "$2"/.dists.*; do
+        [ "$g" = "$gen" ] || rm -rf "$g"
+    done
+    rm -rf "$1"
+}
+
+# new_key DIR: makes a signing key in DIR/gnupg, its fingerprint in DIR/fingerprint,
+# and says how to keep an encrypted copy of the folder.
 new_key() {
-    mkdir -p "$1"
-    install -d -m 700 "$1/gnupg"
+    up=$(dirname "$1")
+    mkdir -p "$up"
+    owned "$up" "the folder above the key folder"
+    install -d -m 700 "$1" "$1/gnupg"
     GNUPGHOME=$1/gnupg gpg --batch --quiet --passphrase '' \
         --quick-gen-key "Kurvan repository ($(hostname), $(date -u +%Y-%m-%d))" ed25519 sign never
     GNUPGHOME=$1/gnupg gpg --batch --with-colons --list-secret-keys 2>/dev/null \
@@ -142,54 +245,187 @@ new_key() {
     GNUPGHOME=$1/gnupg gpgconf --kill gpg-agent 2>/dev/null || true
     cat <<EOF
 Made the repository's signing key $(cat "$1/fingerprint")
-in $1 (its private key in $1/gnupg, without a passphrase).
-Keep a copy of it somewhere safe, e.g. on a USB stick kept locked away. This
-writes it, readable by you alone, into your home folder; move it from there:
-    (umask 077 && GNUPGHOME=$1/gnupg gpg --export-secret-keys --armor --output "\$HOME/kurvan-repo-key.secret.asc" $(cat "$1/fingerprint"))
-Every later version must be signed with this same key, until a key change
-(docs/packaging.md). It never goes into the repository or into git.
+in the key folder $1 (its private key in gnupg/, without a passphrase).
+Keep an encrypted copy of the whole folder away from this machine, e.g. on a USB
+stick kept locked away; gpg asks for a passphrase to protect it with:
+    tar -C $1 --exclude='S.*' -cf - . | gpg --symmetric --output kurvan-repo-key.tar.gpg
+(README, "The key", says how to bring it back.) Every later version is signed
+with the keys of this folder. It never goes into the repository or into git.
 EOF
 }
-if [ $own_key = yes ]; then
-    [ -s "$key_dir/fingerprint" ] || new_key "$key_dir"
-    key=$(cat "$key_dir/fingerprint")
+
+# The key holder's place: the key folder with its GnuPG home, or with --key
+# the GnuPG home in force. Its list of trusted keys decides what PCs trust.
+own=no
+if [ -z "$key" ]; then
+    own=yes
+    key_dir=$(realpath -m "$key_dir")
+    inside "$key_dir" "$root" && fail "the key folder $key_dir lies inside the checkout $root: choose one outside it (REPO_KEY_DIR=...)"
+    inside "$key_dir" "$dir" && fail "the key folder $key_dir lies inside the published folder $dir: choose one outside it (REPO_KEY_DIR=...)"
+    if [ ! -e "$key_dir" ]; then
+        if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
+            fail "the repository in $dir is signed with the key $(fingerprints "$dir/kurvan.asc"), and there is no" \
+                "key folder $key_dir: nothing changed. Publish as the user who holds the key folder, name it" \
+                "with REPO_KEY_DIR=..., or bring it back from its copy (README, \"The key\")"
+        fi
+        new_key "$key_dir"
+    fi
+    key_dir_check "$key_dir" "the key folder"
+    home=$key_dir/gnupg
+    list_file=$key_dir/trusted-keys
+    [ -e "$key_dir/fingerprint" ] || fail "the key folder $key_dir holds no fingerprint file: nothing changed"
+    key=$(fpr_file "$key_dir/fingerprint")
+else
+    key=$(fpr "$key" "--key")
+    home=$(realpath -m "${GNUPGHOME:-$HOME/.gnupg}")
+    for d in "$root" "$dir"; do
+        inside "$home" "$d" && fail "the GnuPG home $home lies inside $d: a private key must stay outside it"
+    done
+    owned "$home" "the GnuPG home"
+    list_file=$home/kurvan-trusted-keys
 fi
-gpg --batch --list-secret-keys "$key" >/dev/null 2>&1 || fail "no private key $key in $home: nothing changed"
-if [ -n "$published_keys" ] && ! contains "$published_keys" "$key"; then
-    fail "the repository in $dir is signed with the key $published_keys, not with $key (found in $home):" \
-        "nothing changed. Publish with the repository's key, or change the key as docs/packaging.md says"
+export GNUPGHOME="$home"
+agents=$home
+has_secret "$home" "$key" || fail "no private key $key in $home: nothing changed"
+
+# The keys trusted so far, by the key holder's list (the signing key alone where
+# there is none yet), held against what the published folder says.
+if [ -e "$list_file" ]; then
+    trusted=$(key_list "$list_file")
+else
+    trusted=$key
+fi
+contains "$trusted" "$key" || fail "the key $key that signs is not in $list_file: nothing changed"
+pc_keys=
+if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
+    [ -s "$dir/kurvan.asc" ] || fail "$dir holds a repository but no kurvan.asc that says its keys: nothing changed"
+    shown=$(fingerprints "$dir/kurvan.asc")
+    [ -n "$shown" ] || fail "$dir/kurvan.asc holds no public key: nothing changed"
+    if ! contains "$shown" "$key"; then
+        fail "the repository in $dir is signed with the key $shown, not with $key (found in $home):" \
+            "nothing changed. Publish with the repository's key, or change the key as docs/packaging.md says"
+    fi
+    # What PCs hold now: the keyring package a PC's set-up installs (kurvan.asc before it existed).
+    pc_keys=$scratch/pc-keys.asc
+    if [ -e "$dir/kurvan-archive-keyring.deb" ]; then
+        keyring_files "$dir/kurvan-archive-keyring.deb" >"$pc_keys" \
+            || fail "$dir/kurvan-archive-keyring.deb is not a keyring package as make repo builds it: nothing changed"
+    else
+        cp "$dir/kurvan.asc" "$pc_keys"
+    fi
+    pc_shown=$(fingerprints "$pc_keys")
+    for what in "kurvan.asc:$shown" "kurvan-archive-keyring.deb:$pc_shown"; do
+        keys=${what#*:}
+        same_keys "$keys" "$trusted" && continue
+        only_published='' only_listed=''
+        for f in $keys; do contains "$trusted" "$f" || only_published="$only_published $f"; done
+        for f in $trusted; do contains "$keys" "$f" || only_listed="$only_listed $f"; done
+        fail "the published ${what%%:*} in $dir trusts other keys than the key holder's list ($list_file):" \
+            "${only_published:+only published:$only_published;}${only_listed:+ only in the list:$only_listed;}" \
+            "nothing changed. Someone else may have written the published folder; check it before you" \
+            "publish. Where the list is what was lost, announce the missing keys again (REPO_NEXT_KEY_DIR=...)"
+    done
 fi
 
-# The keys PCs trust, oldest first (conf/kurvan-keys; a repository from before
-# it trusts the one key it publishes). The key that signs joins a new
-# repository; a next key is announced after it; only the key that signs and
-# those announced after it stay, so that a change of key drops the old one.
-history_file=$dir/conf/kurvan-keys
-history=$published_keys
-[ ! -s "$history_file" ] || history=$(xargs <"$history_file")
-contains "$history" "$key" || history="$history $key"
-next=''
+# This run's change of keys, if any.
 if [ -n "$next_key_dir" ]; then
-    inside "$next_key_dir" "$root" && fail "the key folder $next_key_dir lies inside the checkout $root"
-    inside "$next_key_dir" "$dir" && fail "the key folder $next_key_dir lies inside the published folder $dir"
-    [ -s "$next_key_dir/fingerprint" ] || new_key "$next_key_dir"
-    next=$(cat "$next_key_dir/fingerprint")
-    [ "$next" != "$key" ] || fail "the next key $next is the key that signs already"
-    contains "$history" "$next" || history="$history $next"
+    next_key_dir=$(realpath -m "$next_key_dir")
+    [ -e "$next_key_dir" ] || new_key "$next_key_dir"
+    key_dir_check "$next_key_dir" "the next key's folder"
+    next=$(fpr_file "$next_key_dir/fingerprint")
+    agents="$agents $next_key_dir/gnupg"
+    has_secret "$next_key_dir/gnupg" "$next" \
+        || fail "the next key's folder $next_key_dir holds no private key $next: a key that cannot sign is not announced; nothing changed"
+    contains "$trusted" "$next" && say "the next key $next is trusted already; its key data is taken again"
+    # The key holder's folder takes the whole key, so that it signs beside the current one.
+    GNUPGHOME=$next_key_dir/gnupg gpg --batch --export-secret-keys "$next" | gpg --batch --quiet --import \
+        || fail "could not take the private key $next from $next_key_dir"
+    contains "$trusted" "$next" || trusted="$trusted $next"
 fi
-history=$(echo "$history" | xargs)
-trusted=$(echo "$history" | tr ' ' '\n' | sed -n "/^$key\$/,\$p" | tr '\n' ' ')
-# Its version grows with every change of the keys: one for each key ever
-# named, one for each dropped.
-dropped=$(echo "$history" | tr ' ' '\n' | sed -n "/^$key\$/q;p" | wc -l)
-keyring_version=$(($(echo "$history" | wc -w) + dropped))
+if [ -n "$drop_key" ]; then
+    drop_key=$(fpr "$drop_key" "--drop-key")
+    contains "$trusted" "$drop_key" || fail "$drop_key is not one of the trusted keys ($trusted): nothing changed"
+    [ "$(echo "$trusted" | wc -w)" -gt 1 ] || fail "$drop_key is the only trusted key: nothing changed"
+    trusted=$(echo "$trusted" | tr ' ' '\n' | grep -vx "$drop_key" | xargs)
+    # The key folder's own key becomes the first one left.
+    [ "$key" != "$drop_key" ] || key=${trusted%% *}
+fi
+for f in $trusted; do
+    [ -n "$(gpg --batch --export "$f" 2>/dev/null)" ] || fail "the public key $f is not in $home: nothing changed"
+done
 
-# reprepro's configuration is written anew each run from the releases given.
-mkdir -p "$dir/conf"
-: >"$dir/conf/distributions.new"
+# Every key, subkey or primary, that can sign now, of every trusted key whose
+# private key is here: a PC that holds any one of them verifies the repository.
+signers=
+for f in $trusted; do
+    signers="$signers $(gpg --batch --with-colons --list-secret-keys "$f" 2>/dev/null | awk -F: '
+        $1 == "sec" || $1 == "ssb" { cand = ($2 !~ /[erid]/ && $12 ~ /s/ && $15 == "+") ; next }
+        $1 == "fpr" && cand { print $10 "!"; cand = 0 }')"
+done
+signers=$(echo "$signers" | xargs)
+[ -n "$signers" ] || fail "none of the trusted keys ($trusted) can sign here (expired, revoked, or no private key): nothing changed"
+export KURVAN_SIGNERS="$signers"
+
+# The keys PCs get, exported in the order of the list with their subkeys.
+install -d -m 700 "$scratch/keys"
+for f in $trusted; do
+    gpg --batch --export "$f" | GNUPGHOME=$scratch/keys gpg --batch --quiet --import
+done
+# shellcheck disable=SC2086 # one argument per fingerprint
+GNUPGHOME=$scratch/keys gpg --batch --armor --export $trusted >"$scratch/kurvan.asc"
+GNUPGHOME=$scratch/keys gpgconf --kill gpg-agent 2>/dev/null || true
+same_keys "$(fingerprints "$scratch/kurvan.asc")" "$trusted" || fail "the exported keys are not exactly $trusted"
+
+# The packages, from the commit checked out: git must answer, or nothing is trusted.
+head=$(git -C "$root" rev-parse --verify -q HEAD 2>"$scratch/git.err") \
+    || fail "git cannot tell the commit checked out in $root ($(head -n 1 "$scratch/git.err")): nothing published;" \
+        "publish as the owner of the checkout"
+owned "$from" "the build folder"
+version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+# A version built for the release of $suffix: 1.0-1~deb12, or a rebuild of it (1.0-1~deb12+...).
+of_release() { case $1 in *~"$suffix" | *~"$suffix"+*) ;; *) return 1 ;; esac; }
+# expected_dsc CODENAME SUFFIX: the source package the checkout's commit gives for the release.
+expected_dsc() {
+    [ -d "$scratch/source/$1" ] || sh "$root/tools/deb_source.sh" "$scratch/source/$1" "$1" "$2" >/dev/null
+    ls "$scratch/source/$1"/kurvan_*.dsc
+}
+# current DEB: whether DEB is verifiably built from that source: the .dsc recorded
+# beside it is the one the commit gives, and the build's .changes names DEB's sha256.
+current() {
+    b=$(dirname "$1")
+    owned "$b" "the build folder"
+    want=$(expected_dsc "$codename" "$suffix")
+    got=$b/$(basename "$want")
+    if [ ! -f "$got" ] || ! cmp -s "$got" "$want"; then
+        say "$1 was not built from the source of the commit checked out ($head): building it anew"
+        return 1
+    fi
+    changes=
+    for c in "$b"/kurvan_*_"$arch".changes; do [ ! -f "$c" ] || changes=$c; done
+    sum=$(sha256sum "$1" | cut -d' ' -f1)
+    if [ -z "$changes" ] || ! awk -v s="$sum" -v n="$(basename "$1")" '
+            /^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $1 == s && $3 == n { ok = 1 } END { exit !ok }' "$changes"; then
+        say "$1 is not the package its build's .changes names: building it anew"
+        return 1
+    fi
+    for f in "$1" "$got" "$changes"; do owned "$f" "the built file"; done
+}
+
+# The staging copy: everything is done there, checked, and only then published.
+stage=$(mktemp -d "$dir/.staging.XXXXXX")
+# reprepro's database says what the suites hold: only the publisher may have
+# written it. Its configuration is written anew below, never read from there.
+[ ! -e "$dir/db" ] || owned "$dir/db" "the repository's database"
+for x in db pool; do
+    [ ! -d "$dir/$x" ] || cp -a "$dir/$x" "$stage/"
+done
+mkdir -p "$stage/conf" "$stage/dists"
+[ ! -d "$dir/dists" ] || cp -a "$dir/dists/." "$stage/dists/"
+# reprepro's configuration, written anew each run from the releases given.
+: >"$stage/conf/distributions"
 for entry in "$@"; do
     codename=${entry%%:*} arches=${entry##*:}
-    cat >>"$dir/conf/distributions.new" <<EOF
+    cat >>"$stage/conf/distributions" <<EOF
 Origin: Kurvan
 Label: Kurvan
 Codename: $codename
@@ -197,19 +433,13 @@ Architectures: $(echo "$arches" | tr , ' ')
 Components: main
 Suite: $codename
 Description: Kurvan for $codename
-SignWith: $key
+SignWith: ! $root/tools/repo_sign.sh
 
 EOF
 done
-mv "$dir/conf/distributions.new" "$dir/conf/distributions"
-printf 'basedir %s\n' "$dir" >"$dir/conf/options"
+: >"$stage/conf/options"
+rr() { reprepro --silent -b "$stage" "$@"; }
 
-version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
-head=$(git -C "$root" rev-parse --verify -q HEAD 2>/dev/null) || head=
-published=
-# A version built for the release of $suffix: 1.0~deb12, or a rebuild of it (1.0~deb12+...).
-of_release() { case $1 in *~"$suffix" | *~"$suffix"+*) ;; *) return 1 ;; esac; }
-# chosen: every release and architecture to publish, as codename:suffix:arch.
 chosen=
 for entry in "$@"; do
     codename=${entry%%:*} rest=${entry#*:}
@@ -221,40 +451,27 @@ for entry in "$@"; do
     done
 done
 total=$(echo "$chosen" | wc -w)
-begin=$(date +%s) n=0
+begin=$(date +%s) n=0 added=
 for package in $chosen; do
     codename=${package%%:*} rest=${package#*:}
     suffix=${rest%%:*} arch=${rest#*:}
     n=$((n + 1))
     echo "[$n/$total, $(elapsed "$begin")] kurvan for $codename $arch"
     build=$from/$codename/$arch/build1
-    # A package there counts only when it is of the checkout's version (or a
-    # rebuild of it) and was built from the commit checked out; any other is
-    # built anew.
-    current=no
+    ok=no
     for deb in "$build"/kurvan_*_"$arch".deb; do
         [ -f "$deb" ] || continue
         v=$(dpkg-deb -f "$deb" Version)
         if ! of_release "$v" || ! dpkg --compare-versions "$v" ge "$version~$suffix"; then
-            echo "repo.sh: $deb is kurvan $v, older than the checkout's $version~$suffix: building it anew"
+            say "$deb is kurvan $v, older than the checkout's $version~$suffix: building it anew"
             continue
         fi
-        built=$(cat "$build/commit" 2>/dev/null) || built="an unknown commit"
-        if [ -z "$head" ]; then
-            echo "repo.sh: $deb is kurvan $v; kept, since $root is no git checkout to compare its commit with"
-            current=yes
-        elif [ "$built" = "$head" ]; then
-            current=yes
-        else
-            echo "repo.sh: $deb was built from $built, not from the commit checked out, $head: building it anew"
-        fi
+        ! current "$deb" || ok=yes
     done
-    if [ $current = no ]; then
-        [ -f "$root/tools/build_package.sh" ] \
-            || fail "no kurvan $version~$suffix (or newer) in $build, and no tools/build_package.sh to build it with"
+    if [ $ok = no ]; then
         # Emulation is set up only where a package of another architecture is built.
         if ! arch-test "$arch" >/dev/null 2>&1; then
-            echo "repo.sh: this machine does not run $arch programs yet: make emulation sets up qemu-user"
+            say "this machine does not run $arch programs yet: make emulation sets up qemu-user"
             make -C "$root" emulation || fail "make emulation failed"
         fi
         sh "$root/tools/build_package.sh" "$from" "$codename" "$suffix" "$arch" \
@@ -262,99 +479,92 @@ for package in $chosen; do
     fi
     for deb in "$build"/kurvan_*_"$arch".deb; do
         [ -f "$deb" ] || fail "tools/build_package.sh left no kurvan_*_$arch.deb in $build"
+        current "$deb" || fail "$deb: the build left no record that ties it to the commit checked out"
         v=$(dpkg-deb -f "$deb" Version)
         of_release "$v" || fail "$deb: version $v is not one of $codename ($suffix)"
         [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not built for $arch"
-        reprepro --silent -b "$dir" --export=silent-never includedeb "$codename" "$deb"
-        # reprepro keeps a higher version that is there already, a newer
-        # release or 1.0+deb12 of the builds before the versions took the "~";
-        # said here with the way to replace it, since the summary only lists it.
+        rr --export=silent-never includedeb "$codename" "$deb"
+        # reprepro keeps a higher version that is there already; said here with the
+        # way to replace it, since the summary only lists it.
         # shellcheck disable=SC2016 # reprepro's own format, not the shell's
-        held=$(reprepro -b "$dir" -A "$arch" --list-format='${version}' list "$codename" kurvan)
+        held=$(reprepro -b "$stage" -A "$arch" --list-format='${version}' list "$codename" kurvan)
         [ "$held" = "$v" ] || echo "repo.sh: note: $codename $arch keeps kurvan $held, above $v; to publish" \
             "$v in its place: reprepro -b $dir -A $arch remove $codename kurvan, then run this again" >&2
-        published="$published $codename/$arch"
+        added="$added $codename/$arch"
     done
 done
-[ -n "$published" ] || fail "no release and architecture chosen"
+[ -n "$added" ] || fail "no release and architecture chosen"
 
-# The keys trusted, exactly and in their order: each is taken from its own
-# GnuPG home or from the kurvan.asc published before, into a scratch home, and
-# exported from there (the "!" keeps gpg from taking a fingerprint as a pattern).
-install -d -m 700 "$scratch/keys"
-for fpr in $trusted; do
-    if [ "$fpr" = "$key" ]; then
-        gpg --batch --export "$fpr!"
-    elif [ "$fpr" = "$next" ]; then
-        GNUPGHOME=$next_key_dir/gnupg gpg --batch --export "$fpr!"
-    else
-        GNUPGHOME=$scratch/published gpg --batch --export "$fpr!"
-    fi | GNUPGHOME=$scratch/keys gpg --batch --quiet --import
+# The keyring package follows the keys: its version rises whenever the keys PCs
+# get change in any way, counted on from the highest version the repository holds.
+keyring_dir=$stage/pool/main/k/kurvan-archive-keyring
+held=0
+for f in "$keyring_dir"/kurvan-archive-keyring_*_all.deb "$dir/kurvan-archive-keyring.deb"; do
+    [ -f "$f" ] || continue
+    v=$(dpkg-deb -f "$f" Version)
+    case $v in '' | *[!0-9]*) fail "$f has the version '$v', not a whole number: nothing changed" ;; esac
+    [ "$v" -le "$held" ] || { held=$v held_deb=$f; }
 done
-# shellcheck disable=SC2046 # one argument per fingerprint
-GNUPGHOME=$scratch/keys gpg --batch --armor --export $(for fpr in $trusted; do echo "$fpr!"; done) >"$scratch/kurvan.asc"
-[ "$(fingerprints "$scratch/kurvan.asc" | xargs)" = "$(echo "$trusted" | xargs)" ] \
-    || fail "the exported keys are not exactly $trusted"
-
-# The keyring package, which brings PCs the keys as they change: built once for
-# each version of the keys (taken from the pool where it lies there already, so
-# that every suite holds the same bytes) and added to every suite that lacks it.
-keyring=kurvan-archive-keyring_${keyring_version}_all.deb
-pooled=$dir/pool/main/k/kurvan-archive-keyring/$keyring
-if [ ! -f "$pooled" ]; then
-    pkg=$scratch/keyring
-    mkdir -p "$pkg/DEBIAN" "$pkg/usr/share/keyrings"
-    install -m 644 "$scratch/kurvan.asc" "$pkg/usr/share/keyrings/kurvan-archive-keyring.asc"
-    cat >"$pkg/DEBIAN/control" <<EOF
-Package: kurvan-archive-keyring
-Version: $keyring_version
-Architecture: all
-Multi-Arch: foreign
-Maintainer: $(dpkg-parsechangelog -l "$root/debian/changelog" -S Maintainer)
-Section: misc
-Priority: optional
-Description: OpenPGP keys of the lab's apt repository of Kurvan
- The keys that sign the lab's repository of Kurvan, named by its sources
- file (Signed-By). A new key comes with an upgrade of this package before
- the repository is signed with it.
-EOF
-    find "$pkg" -type d -exec chmod 755 {} +
-    chmod 644 "$pkg/DEBIAN/control"
-    find "$pkg" -exec touch -h -d @1767225600 {} +
-    SOURCE_DATE_EPOCH=1767225600 dpkg-deb --root-owner-group -Zxz --build "$pkg" "$scratch/$keyring" >/dev/null
-    pooled=$scratch/$keyring
+keyring_version=$((held + 1))
+if [ "$held" -gt 0 ]; then
+    keyring_files "$held_deb" >"$scratch/held.asc" \
+        || fail "$held_deb is not a keyring package as make repo builds it: nothing changed"
+    if cmp -s "$scratch/held.asc" "$scratch/kurvan.asc"; then
+        keyring_version=$held
+    fi
+fi
+if [ "$keyring_version" = "$held" ]; then
+    # The same keys: the package the repository holds stays, checked above.
+    keyring=$held_deb
+else
+    keyring=$scratch/kurvan-archive-keyring_${keyring_version}_all.deb
+    build_keyring "$scratch/kurvan.asc" "$keyring_version" "$keyring"
+    say "the keys PCs get have changed: kurvan-archive-keyring $keyring_version"
 fi
 for entry in "$@"; do
     codename=${entry%%:*}
     # shellcheck disable=SC2016 # reprepro's own format, not the shell's
-    reprepro -b "$dir" --list-format='${version}\n' list "$codename" kurvan-archive-keyring | grep -qx "$keyring_version" \
-        || reprepro --silent -b "$dir" --export=silent-never includedeb "$codename" "$pooled"
+    reprepro -b "$stage" --list-format='${version}\n' list "$codename" kurvan-archive-keyring | grep -qx "$keyring_version" \
+        || rr --export=silent-never includedeb "$codename" "$keyring"
 done
-
-# Nothing that holds a private key is published.
-found=$(private_keys "$dir")
-[ -z "$found" ] || fail "the published folder $dir holds what may be a private key, remove it first: $found"
-
-# Every suite's indices, signed; then what PCs need beside them: the keys, the
-# keyring package under a name that stays, and each release's sources file.
-reprepro --silent -b "$dir" export
-cp "$scratch/kurvan.asc" "$dir/kurvan.asc.new"
-mv "$dir/kurvan.asc.new" "$dir/kurvan.asc"
-cp "$dir/pool/main/k/kurvan-archive-keyring/$keyring" "$dir/kurvan-archive-keyring.deb.new"
-mv "$dir/kurvan-archive-keyring.deb.new" "$dir/kurvan-archive-keyring.deb"
-echo "$history" | tr ' ' '\n' >"$history_file"
+rr export
+cp "$keyring" "$stage/kurvan-archive-keyring.deb"
+keyring_files "$stage/kurvan-archive-keyring.deb" >"$scratch/new-pc-keys.asc"
+cp "$scratch/new-pc-keys.asc" "$stage/kurvan.asc"
 for entry in "$@"; do
     codename=${entry%%:*}
-    cat >"$dir/kurvan-$codename.sources" <<EOF
-Types: deb
-URIs: $uri
-Suites: $codename
-Components: main
-Signed-By: /usr/share/keyrings/kurvan-archive-keyring.asc
-EOF
+    printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
+        "$uri" "$codename" /usr/share/keyrings/kurvan-archive-keyring.asc >"$stage/kurvan-$codename.sources"
 done
 
-echo "Published in $dir, signed with $key:"
+# Before anything is published: every suite verifies with the keys the new
+# keyring package installs, and with those PCs hold now.
+for entry in "$@"; do
+    codename=${entry%%:*}
+    release=$stage/dists/$codename/InRelease
+    verifies "$release" "$scratch/new-pc-keys.asc" \
+        || fail "$codename: InRelease does not verify with the keys of the new keyring package: nothing published"
+    if [ -n "$pc_keys" ]; then
+        verifies "$release" "$pc_keys" \
+            || fail "$codename: InRelease would not verify on a PC that holds the keyring of now" \
+                "($(fingerprints "$pc_keys")): nothing published. A new signing key or subkey signs only" \
+                "beside one PCs hold (docs/packaging.md, \"Changing the key\")"
+    fi
+done
+found=$(private_keys "$stage"; private_keys "$dir")
+[ -z "$found" ] || fail "the published folder $dir holds what may be a private key, remove it first: $found"
+
+publish_stage "$stage" "$dir"
+stage=
+# The key holder's list, as published.
+echo "$trusted" | tr ' ' '\n' >"$list_file.new"
+mv "$list_file.new" "$list_file"
+[ $own = no ] || [ ! -e "$key_dir/fingerprint" ] || [ "$(cat "$key_dir/fingerprint")" = "$key" ] \
+    || { echo "$key" >"$key_dir/fingerprint.new" && mv "$key_dir/fingerprint.new" "$key_dir/fingerprint"; }
+
+echo "Published in $dir, signed by $signers:"
 reprepro -b "$dir" ls kurvan
-echo "Keys trusted: $trusted(kurvan-archive-keyring $keyring_version)."
+echo "Keys trusted: $trusted (kurvan-archive-keyring $keyring_version)."
 echo "Each PC needs $dir/kurvan-archive-keyring.deb and $dir/kurvan-<codename>.sources of its release (URIs: $uri)."
+echo "Check a PC's first keyring against: sha256 $(sha256sum "$dir/kurvan-archive-keyring.deb" | cut -d' ' -f1)," \
+    "keys $trusted."

@@ -1,0 +1,185 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kurvan developers
+# SPDX-License-Identifier: MIT
+# The lab repository's keys through the events of their life, with gpg,
+# reprepro and this machine's apt alone, on a stand-in package (no build):
+# each event is either refused, with its reason and the repository unchanged
+# byte for byte, or published with a keyring that every PC, the one holding
+# the keyring before and the one holding the new one, verifies with apt.
+#
+# Usage: check_repo_keys.sh SOURCE_DIR   (exits 77, skipped, without reprepro, gpg or apt-get)
+set -eu
+src=$(cd "$1" && pwd)
+for tool in reprepro gpg gpgv apt-get git dpkg-deb; do
+    command -v $tool >/dev/null || { echo "skipped: no $tool"; exit 77; }
+done
+# shellcheck source=tools/common.sh
+. "$src/tools/common.sh"
+checkout_top "$src" || { echo "skipped: $src is no git checkout"; exit 77; }
+
+tmp=$(mktemp -d)
+cleanup() {
+    for h in "$tmp"/*/gnupg "$tmp/other"; do
+        [ ! -d "$h" ] || GNUPGHOME=$h gpgconf --kill gpg-agent 2>/dev/null || true
+    done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+failed=0
+bad() { echo "FAIL: $*"; failed=1; }
+row() { printf '\n== %s\n' "$*"; }
+
+# The stand-in for a build of the checkout's commit: the .dsc it gives, a
+# package of its version, and the .changes that names the package's sha256.
+rel=bookworm suffix=deb12 arch=$(dpkg --print-architecture)
+build=$tmp/releases/$rel/$arch/build1
+mkdir -p "$build" "$tmp/pkg/DEBIAN"
+sh "$src/tools/deb_source.sh" "$tmp/source" "$rel" "$suffix" >/dev/null
+cp "$tmp"/source/kurvan_*.dsc "$build/"
+version=$(sed -n 's/^Version: //p' "$tmp"/source/kurvan_*.dsc)
+printf 'Package: kurvan\nVersion: %s\nArchitecture: %s\nSection: science\nPriority: optional\nMaintainer: Test <test@localhost>\nDescription: stand-in\n stand-in\n' \
+    "$version" "$arch" >"$tmp/pkg/DEBIAN/control"
+deb=$build/kurvan_${version}_$arch.deb
+dpkg-deb --root-owner-group --build "$tmp/pkg" "$deb" >/dev/null
+printf 'Format: 1.8\nSource: kurvan\nVersion: %s\nChecksums-Sha256:\n %s %s %s\n' "$version" \
+    "$(sha256sum "$deb" | cut -d' ' -f1)" "$(stat -c %s "$deb")" "$(basename "$deb")" >"$build/kurvan_${version}_$arch.changes"
+
+repo=$tmp/repo keys=$tmp/key
+publish() { sh "$src/tools/repo.sh" --dir "$repo" --from "$tmp/releases" --key-dir "$keys" "$@" "$rel:$suffix:$arch" >"$tmp/out" 2>&1; }
+state() { (cd "$repo" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+# refused PATTERN OPTIONS...: repo.sh fails, says PATTERN, and the repository stays as it was.
+refused() {
+    pattern=$1
+    shift
+    state >"$tmp/before"
+    if publish "$@"; then
+        bad "published"
+    else
+        grep -q -- "$pattern" "$tmp/out" || bad "did not say '$pattern'"
+    fi
+    sed 's/^/  /' "$tmp/out"
+    state | cmp -s - "$tmp/before" || bad "the repository changed"
+}
+# pc NAME: keeps the keys a PC got from the keyring package published now.
+pc() {
+    dpkg-deb --fsys-tarfile "$repo/kurvan-archive-keyring.deb" \
+        | tar -xO ./usr/share/keyrings/kurvan-archive-keyring.asc >"$tmp/pc-$1.asc"
+    echo "  PC $1 holds kurvan-archive-keyring $(dpkg-deb -f "$repo/kurvan-archive-keyring.deb" Version)"
+}
+# verifies NAME...: apt update of each PC, with only its keys, passes without an error or a warning.
+verifies() {
+    for p in "$@"; do
+        a=$tmp/apt-$p
+        rm -rf "$a"
+        mkdir -p "$a/lists/partial" "$a/cache/archives/partial" "$a/parts"
+        printf 'Types: deb\nURIs: file:%s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
+            "$repo" "$rel" "$tmp/pc-$p.asc" >"$a/kurvan.sources"
+        rc=0
+        apt-get -q -o Dir::Etc::main=/dev/null -o Dir::Etc::Parts="$a/parts" -o Dir::Etc::SourceList=/dev/null \
+            -o Dir::Etc::SourceParts="$a/parts" -o Dir::Etc::SourceList="$a/kurvan.sources" \
+            -o Dir::Etc::Preferences=/dev/null -o Dir::Etc::PreferencesParts="$a/parts" -o Dir::State="$a" \
+            -o Dir::State::status=/dev/null -o Dir::Cache="$a/cache" -o APT::Sandbox::User="$(id -un)" \
+            update >"$a.log" 2>&1 || rc=$?
+        if [ $rc = 0 ] && ! grep -Eq '^(W|E|Err):' "$a.log"; then
+            echo "  PC $p: apt update passed"
+        else
+            sed 's/^/    /' "$a.log"
+            bad "PC $p: apt update failed or warned"
+        fi
+    done
+}
+# keyring VERSION: the published keyring package has this version.
+keyring() {
+    got=$(dpkg-deb -f "$repo/kurvan-archive-keyring.deb" Version)
+    [ "$got" = "$1" ] || bad "kurvan-archive-keyring $got, not $1"
+}
+newkey() {
+    install -d -m 700 "$1"
+    GNUPGHOME=$1 gpg --batch --quiet --passphrase '' --quick-gen-key "$2" ed25519 sign never 2>/dev/null
+    GNUPGHOME=$1 gpg --batch --with-colons --list-keys | awk -F: '$1 == "fpr" { print $10; exit }'
+}
+
+row "first publish: a key folder is made (0700), keyring 1"
+publish || { cat "$tmp/out"; bad "first publish failed"; exit 1; }
+grep -E '^Check a PC|^Keys trusted' "$tmp/out" | sed 's/^/  /'
+[ "$(stat -c %a "$keys")" = 700 ] || bad "the key folder is mode $(stat -c %a "$keys"), not 700"
+key=$(cat "$keys/fingerprint")
+keyring 1
+pc one
+verifies one
+
+row "an outsider's key written into the published folder, or a keyring package with a script"
+other=$(newkey "$tmp/other" "Outsider")
+cp "$repo/kurvan.asc" "$tmp/kurvan.asc"
+GNUPGHOME=$tmp/other gpg --batch --armor --export "$other" 2>/dev/null >>"$repo/kurvan.asc"
+refused "only published: $other"
+cp "$tmp/kurvan.asc" "$repo/kurvan.asc"
+cp "$repo/kurvan-archive-keyring.deb" "$tmp/keyring.deb"
+dpkg-deb -R "$tmp/keyring.deb" "$tmp/evil"
+printf '#!/bin/sh\ntouch /tmp/kurvan-outsider\n' >"$tmp/evil/DEBIAN/postinst"
+chmod 755 "$tmp/evil/DEBIAN/postinst"
+dpkg-deb --root-owner-group --build "$tmp/evil" "$repo/kurvan-archive-keyring.deb" >/dev/null
+refused "not a keyring package as make repo builds it"
+cp "$tmp/keyring.deb" "$repo/kurvan-archive-keyring.deb"
+
+row "a fingerprint file that is a command"
+install -d -m 700 "$tmp/cmd" "$tmp/cmd/gnupg"
+printf '%s\n' "/./d;1e touch $tmp/ran" >"$tmp/cmd/fingerprint"
+refused "is not a whole fingerprint" --next-key-dir "$tmp/cmd"
+[ ! -e "$tmp/ran" ] || bad "the fingerprint file's command ran"
+
+row "a next key's folder with only a public key, and one that others can write"
+install -d -m 700 "$tmp/pub" "$tmp/pub/gnupg"
+pubkey=$(newkey "$tmp/pub-secret" "Public only")
+GNUPGHOME=$tmp/pub-secret gpg --batch --export "$pubkey" | GNUPGHOME=$tmp/pub/gnupg gpg --batch --quiet --import 2>/dev/null
+echo "$pubkey" >"$tmp/pub/fingerprint"
+refused "holds no private key" --next-key-dir "$tmp/pub"
+GNUPGHOME=$tmp/pub-secret gpgconf --kill gpg-agent 2>/dev/null || true
+cp -a "$tmp/pub-secret/." "$tmp/pub/gnupg/"
+chmod 777 "$tmp/pub"
+refused "can be written by others" --next-key-dir "$tmp/pub"
+
+row "a signing subkey added to the key"
+GNUPGHOME=$keys/gnupg gpg --batch --quiet --passphrase '' --quick-add-key "$key" ed25519 sign 2y
+publish || { cat "$tmp/out"; bad "publishing with the subkey failed"; }
+keyring 2
+pc two
+verifies one two
+
+row "the key's expiry extended"
+GNUPGHOME=$keys/gnupg gpg --batch --quiet --passphrase '' --quick-set-expire "$key" 5y
+publish || { cat "$tmp/out"; bad "publishing with the new expiry failed"; }
+keyring 3
+pc three
+verifies one two three
+
+row "the key list and the repository's conf/ lost"
+rm -f "$keys/trusted-keys"
+rm -rf "$repo/conf"
+publish || { cat "$tmp/out"; bad "publishing without the list failed"; }
+keyring 3
+verifies one three
+
+row "a key change, with a PC that missed it"
+publish --next-key-dir "$tmp/next" || { cat "$tmp/out"; bad "starting the change failed"; }
+next=$(cat "$tmp/next/fingerprint")
+grep -E '^Published|^Keys trusted' "$tmp/out" | sed 's/^/  /'
+keyring 4
+pc four
+verifies one three four
+publish --drop-key "$key" || { cat "$tmp/out"; bad "ending the change failed"; }
+grep -E '^Published|^Keys trusted' "$tmp/out" | sed 's/^/  /'
+keyring 5
+[ "$(cat "$keys/trusted-keys")" = "$next" ] || bad "the list is not the next key alone"
+pc five
+verifies four five
+
+row "published files readable by all, whatever the umask"
+(umask 077 && publish) || { cat "$tmp/out"; bad "publishing with umask 077 failed"; }
+unreadable=$(find -L "$repo/dists" "$repo/pool" "$repo"/kurvan* ! -perm -o+r)
+[ -z "$unreadable" ] || bad "not readable by others: $unreadable"
+[ -z "$(private_keys "$repo")" ] || bad "a private key in the published folder"
+
+[ $failed = 0 ] || { echo "repository keys: FAILED"; exit 1; }
+echo "repository keys: every event refused or published as it must be"
