@@ -202,25 +202,33 @@ for r in "$@"; do
     [ $mode = http ] || set -- "$@" --customize-hook="mkdir -p \"\$1$www\"" --customize-hook="copy-in $www/repo $www"
     set -- "$@" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh refuse $c $url $(readlink /proc/self/ns/net)" \
-        --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh install $c $version~$suffix" \
-        --customize-hook="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases --only-releases $c $entries"
-    [ $mode = http ] || set -- "$@" --customize-hook="copy-in $www/repo $www"
-    set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh upgrade $c $next~$suffix"
-    # The last release's PC then follows a change of the repository's key:
-    # the next key announced (keyring package 2), then the repository signed
-    # with it (keyring package 3, the old key gone).
+        --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh install $c $version~$suffix"
+    # The last release's PC updates unattended, as the README sets it up, and
+    # follows a change of the repository's key that way: the next key starts
+    # signing beside the current one (keyring package 2) as the next version
+    # comes, then the old key is dropped (keyring package 3).
     if [ "$r" = "$last" ]; then
-        set -- "$@" --customize-hook="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --next-key-dir $tmp/nextkey --uri $uri --from $lab/build/releases $entries"
+        publish_next="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases"
+        set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh unattended-setup $c" \
+            --customize-hook="$publish_next --only-releases $c $entries" \
+            --customize-hook="$publish_next --next-key-dir $tmp/nextkey $entries"
         [ $mode = http ] || set -- "$@" --customize-hook="copy-in $www/repo $www"
-        set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh keyring $c 2" \
-            --customize-hook="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/nextkey --uri $uri --from $lab/build/releases $entries"
+        set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh unattended $c $next~$suffix 2" \
+            --customize-hook="$publish_next --drop-key $labkey $entries"
         [ $mode = http ] || set -- "$@" --customize-hook="copy-in $www/repo $www"
-        set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh keyring $c 3"
+        set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh unattended $c $next~$suffix 3"
+    else
+        set -- "$@" \
+            --customize-hook="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases --only-releases $c $entries"
+        [ $mode = http ] || set -- "$@" --customize-hook="copy-in $www/repo $www"
+        set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh upgrade $c $next~$suffix"
     fi
     log=$out/$c.log
     rc=0
     aptopt=$(release_aptopt "$c")
-    timeout 900 mmdebstrap --quiet --mode=unshare --variant=minbase --include=sudo ${aptopt:+--aptopt="$aptopt"} \
+    include=sudo
+    [ "$r" != "$last" ] || include=sudo,unattended-upgrades
+    timeout 900 mmdebstrap --quiet --mode=unshare --variant=minbase --include=$include ${aptopt:+--aptopt="$aptopt"} \
         "$@" "$c" /dev/null >"$log" 2>&1 || rc=$?
     # apt's messages, less the packages' download and unpacking.
     sed -n '/^# /,$p' "$log" | grep -Ev '^(Get|Hit|Ign):|^(Selecting|Preparing|Unpacking|Setting up|Processing) |^\(Reading database|^debconf|^invoke-rc.d|^WARNING: apt does not|^$' || true

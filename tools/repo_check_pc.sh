@@ -8,8 +8,11 @@
 # Usage: repo_check_pc.sh refuse CODENAME URL NETNS   apt refuses each bad repository below URL
 #        repo_check_pc.sh install CODENAME VERSION    the README's set-up installs VERSION, which starts
 #        repo_check_pc.sh upgrade CODENAME VERSION    apt upgrade brings VERSION, which starts
-#        repo_check_pc.sh keyring CODENAME VERSION    apt update passes without a warning and
-#                                                     apt upgrade brings the keyring package VERSION
+#        repo_check_pc.sh unattended-setup CODENAME   the README's line for unattended-upgrades
+#        repo_check_pc.sh unattended CODENAME VERSION KEYRING
+#                                                     apt-get update and unattended-upgrade alone, as
+#                                                     apt's daily job runs them, bring VERSION and the
+#                                                     keyring package KEYRING; apt update stays clean
 #        repo_check_pc.sh release-upgrade CODENAME NEXT VERSION
 #                                                     the PC moves to the release NEXT as Debian's
 #                                                     release notes say, and ends with VERSION, which starts
@@ -93,17 +96,31 @@ upgrade)
     has_version "$3"
     starts
     ;;
-keyring)
-    show "the repository's keys changed: apt update and apt upgrade alone"
-    echo '$ sudo apt update && sudo apt upgrade -y'
+unattended-setup)
+    show "the README's line for unattended-upgrades"
+    # shellcheck disable=SC2016 # unattended-upgrades fills in ${distro_codename}
+    line='Unattended-Upgrade::Origins-Pattern { "origin=Kurvan,label=Kurvan,codename=${distro_codename}"; };'
+    echo "\$ echo '$line' | sudo tee /etc/apt/apt.conf.d/51kurvan-unattended-upgrades"
+    echo "$line" | sudo tee /etc/apt/apt.conf.d/51kurvan-unattended-upgrades
+    ;;
+unattended)
+    show "unattended: apt-get update and unattended-upgrade, as apt's daily job runs them"
+    clean_update() {
+        # shellcheck disable=SC2024 # the root's own root writes the log
+        sudo apt-get update >update.log 2>&1 || { cat update.log >&2; fail "apt-get update failed"; }
+        ! grep -Eq '^(E|Error|W|Warning|Err):' update.log || { cat update.log >&2; fail "apt-get update warned or failed"; }
+        echo "apt-get update: no error, no warning"
+    }
+    clean_update
     # shellcheck disable=SC2024 # the root's own root writes the log
-    sudo apt update >update.log 2>&1 || { cat update.log >&2; fail "apt update failed"; }
-    cat update.log
-    ! grep -Eq '^(E|Error|W|Warning|Err):' update.log || fail "apt update warned or failed"
-    sudo apt upgrade -y
+    sudo unattended-upgrade -v >unattended.log 2>&1 || { cat unattended.log >&2; fail "unattended-upgrade failed"; }
+    grep -E 'Allowed origins|Packages that will be upgraded|All upgrades installed|^Writing dpkg log' unattended.log || true
+    has_version "$3"
     got=$(dpkg-query -W -f='${Version}' kurvan-archive-keyring) || fail "kurvan-archive-keyring is not installed"
-    [ "$got" = "$3" ] || fail "kurvan-archive-keyring $got installed, not $3"
-    echo "kurvan-archive-keyring $got installed"
+    [ "$got" = "$4" ] || { cat unattended.log >&2; fail "kurvan-archive-keyring $got installed, not $4"; }
+    echo "kurvan $3 and kurvan-archive-keyring $got installed by unattended-upgrade"
+    clean_update
+    starts
     ;;
 release-upgrade)
     next=$3
