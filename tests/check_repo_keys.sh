@@ -175,6 +175,26 @@ keyring 5
 pc five
 verifies four five
 
+row "the key folder copied encrypted and brought back"
+# The README's commands, with the passphrase given to gpg rather than typed.
+pass="--batch --pinentry-mode loopback --passphrase test"
+mkdir -p "$tmp/copy"
+(
+    cd "$tmp/copy"
+    export GNUPGHOME="$tmp/copy/gpg"
+    install -d -m 700 "$GNUPGHOME"
+    # shellcheck disable=SC2086 # gpg's options, one word each
+    tar -C "$keys" --exclude='S.*' -cf - . | gpg $pass --symmetric --output kurvan-repo-key.tar.gpg
+    ! tar -tf kurvan-repo-key.tar.gpg >/dev/null 2>&1 || { echo "FAIL: the copy is a plain tar file"; exit 1; }
+    mv "$keys" "$tmp/key.lost"
+    # shellcheck disable=SC2086
+    gpg $pass --decrypt kurvan-repo-key.tar.gpg 2>/dev/null | sh -c "umask 077 && mkdir $keys && tar -x -C $keys"
+    gpgconf --kill gpg-agent
+) || bad "the encrypted copy or bringing it back failed"
+publish || { cat "$tmp/out"; bad "publishing with the key folder brought back failed"; }
+keyring 5
+verifies five
+
 row "published files readable by all, whatever the umask"
 (umask 077 && publish) || { cat "$tmp/out"; bad "publishing with umask 077 failed"; }
 unreadable=$(find -L "$repo/dists" "$repo/pool" "$repo"/kurvan* ! -perm -o+r)

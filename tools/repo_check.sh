@@ -88,8 +88,29 @@ state() { (cd "$www/repo" && find . -type f -print0 | sort -z | xargs -0 sha256s
 
 say "the lab's checkout publishes kurvan $version, signed with a key made for it"
 # shellcheck disable=SC2086
-publish --uri "$url/repo" $entries
+# Its status comes back through a file, past the pipe that shows its progress.
+{ rc=0; publish --uri "$url/repo" $entries 2>&1 || rc=$?; echo $rc >"$tmp/publish.status"; } | tee "$tmp/publish.log"
+[ "$(cat "$tmp/publish.status")" = 0 ] || fail "the first publish failed"
 [ -z "$(private_keys "$www")" ] || fail "a private key in the published folder: $(private_keys "$www")"
+say "the README's check of the first keyring against what make repo printed"
+printed=$(sed -n "s/^Check a PC's first keyring against: //p" "$tmp/publish.log")
+(
+    cd "$www/repo"
+    install -d -m 700 "$tmp/readme-gpg"
+    export GNUPGHOME="$tmp/readme-gpg"
+    echo '$ sha256sum kurvan-archive-keyring.deb'
+    sha256sum kurvan-archive-keyring.deb | tee "$tmp/sum"
+    echo '$ dpkg-deb --fsys-tarfile kurvan-archive-keyring.deb | tar -xO ./usr/share/keyrings/kurvan-archive-keyring.asc | gpg --show-keys'
+    dpkg-deb --fsys-tarfile kurvan-archive-keyring.deb \
+        | tar -xO ./usr/share/keyrings/kurvan-archive-keyring.asc | gpg --show-keys | tee "$tmp/shown"
+    echo '$ dpkg-deb --ctrl-tarfile kurvan-archive-keyring.deb | tar -t'
+    dpkg-deb --ctrl-tarfile kurvan-archive-keyring.deb | tar -t | tee "$tmp/ctrl"
+)
+echo "$printed" | grep -q "sha256 $(cut -d' ' -f1 "$tmp/sum")," || fail "the keyring's sha256 is not the one make repo printed: $printed"
+for f in $(echo "$printed" | sed 's/.*keys //; s/\.$//'); do
+    grep -q "$f" "$tmp/shown" || fail "gpg --show-keys does not show the key $f that make repo printed"
+done
+[ "$(sort "$tmp/ctrl" | xargs)" = "./ ./control" ] || fail "the keyring package has more than its control file"
 # gpg only reads here, in a GnuPG home of the check's own.
 install -d -m 700 "$tmp/showhome"
 GNUPGHOME=$tmp/showhome gpg --batch --with-colons --show-keys "$www/repo/kurvan.asc" >"$tmp/keys" 2>/dev/null
