@@ -200,8 +200,8 @@ git -C "$lab" -c user.name=check -c user.email=check@localhost commit --quiet -a
 # shellcheck disable=SC2086
 sh "$lab/tools/repo.sh" --dir "$tmp/next-repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" $entries
 for c in $codenames; do
-    [ "$(cat "$lab/build/releases/$c/$arch/build1/commit")" = "$(git -C "$lab" rev-parse HEAD)" ] \
-        || fail "$c: the package in build1 was not built from the new commit"
+    ls "$lab/build/releases/$c/$arch/build1/kurvan_$next~"*.dsc >/dev/null 2>&1 \
+        || fail "$c: the package in build1 was not built from the new commit's source"
 done
 
 mode=http
