@@ -12,30 +12,30 @@
 #   make debian-releases
 #               for each of RELEASES: build the package in a clean root of that release
 #               with sbuild, check it (lintian, blhc, piuparts, autopkgtest) and build it
-#               a second time to compare (tools/release_check.sh); then, for each release
+#               a second time to compare (release/release_check.sh); then, for each release
 #               other than this machine's, run make deb and make test as a plain user
 #               with sudo, from a fresh clone in a bare root of it, then the README's
-#               build by hand in that checkout (tools/bare_root_test.sh)
+#               build by hand in that checkout (release/bare_root_test.sh)
 #   make debian-unstable
 #               the source an upload to Debian carries (1.0-1, unstable) built with
 #               its tests in a clean sid root, checked by sid's lintian with every tag
-#               shown; each tag must be explained in docs/packaging.md (tools/unstable_check.sh)
+#               shown; each tag must be explained in docs/packaging.md (release/unstable_check.sh)
 #   make emulation
 #               set up qemu-user and its binfmt handlers, so that this machine runs
-#               the programs of every architecture in ARCHES_<codename> (tools/emulation.sh),
+#               the programs of every architecture in ARCHES_<codename> (release/emulation.sh),
 #               or of those in EMULATION_ARCHES
 #   make debian-builds
 #               the packages of CI_BUILDS (Debian 12 on i386, arm64 and armhf), each
-#               built with its tests and lintian in a clean root (tools/build_package.sh)
+#               built with its tests and lintian in a clean root (release/build_package.sh)
 #   make debian-architectures
 #               for each release and each architecture other than this machine's: the
-#               whole check of tools/release_check.sh, cross-built, installed and tested
+#               whole check of release/release_check.sh, cross-built, installed and tested
 #               in roots of that architecture
 #   make debian-other-architectures
 #               the packages of architectures no lab PC runs but Debian's build daemons
 #               build, OTHER_ARCHES_<codename> (Debian 13 on ppc64el, s390x and riscv64):
 #               each cross-built with its tests run through qemu-user, and lintian, one
-#               after another; a summary per package at the end (tools/build_ports.sh)
+#               after another; a summary per package at the end (release/build_ports.sh)
 #   make package ARCH=arm64 [RELEASE=bookworm]
 #               one release's package for one architecture, built on this PC in a clean
 #               root of the release: natively where the PC runs the architecture (i386
@@ -45,7 +45,7 @@
 #               that package cross-built and built natively in an emulated root of
 #               ARCH (build/releases/<codename>/<arch>/emulated/), and the bytes compared
 #   make repo   publish every release's and architecture's package into one signed apt
-#               repository (tools/repo.sh), REPO_DIR (build/repo); the packages are taken
+#               repository (release/repo.sh), REPO_DIR (build/repo); the packages are taken
 #               from build/releases where a check built them, else built there. A subset:
 #               make repo REPO_RELEASES=bookworm REPO_ARCHES=amd64. The key: REPO_KEY=<fingerprint>
 #               of the GNUPGHOME in force, or else the keys of REPO_KEY_DIR
@@ -53,7 +53,7 @@
 #               REPO_DROP_KEY=<fingerprint> ends it.
 #               The sources' address: REPO_URI (file:<REPO_DIR>)
 #   make repo-check
-#               the repository end to end in fresh roots of each release (tools/repo_check.sh):
+#               the repository end to end in fresh roots of each release (release/repo_check.sh):
 #               a lab's checkout publishes, refuses a missing or foreign key, commits and
 #               publishes the next version; apt installs and upgrades kurvan from it, follows
 #               a change of key, refuses changed, foreign-signed and unsigned copies, and a
@@ -97,7 +97,7 @@ OTHER_ARCHES_trixie := ppc64el s390x riscv64
 OTHER_ARCHES_forky :=
 # debian/control is written for unstable; a release whose lintian knows an
 # older policy, or whose dpkg has older defaults, gets these fields in its
-# source instead (tools/deb_source.sh reads them with make -s release-table).
+# source instead (release/deb_source.sh reads them with make -s release-table).
 # Debian 12's dpkg takes Rules-Requires-Root as binary-targets when it is
 # missing; Debian 12's and 13's lintian want a Priority in the source.
 CONTROL_bookworm := Standards-Version:4.6.2 Rules-Requires-Root:no Priority:optional
@@ -134,7 +134,7 @@ REPO_NEXT_KEY_DIR :=
 REPO_DROP_KEY :=
 REPO_RELEASES :=
 REPO_ARCHES   :=
-# Each release as codename:suffix:arch,arch,... for tools/repo.sh.
+# Each release as codename:suffix:arch,arch,... for release/repo.sh.
 comma := ,
 empty :=
 space := $(empty) $(empty)
@@ -222,13 +222,13 @@ bench:
 	cmake --build $(BENCH_DIR) --target kurvan kurvan_bench bare_window text_window first_paint -j $(JOBS)
 	sh bench/run.sh $(BENCH_DIR)
 
-# The source package of this machine's release (tools/deb_source.sh), built as
+# The source package of this machine's release (release/deb_source.sh), built as
 # Debian builds it: dpkg-buildpackage with debian/rules, the tests included
 # unless DEB_BUILD_OPTIONS has nocheck.
 deb:
 	$(MAKE) setup SETUP_PROFILES="$(DEB_PROFILES)"
 	rm -rf $(DEB_DIR)
-	src=$$(sh tools/deb_source.sh $(DEB_DIR) $(subst :, ,$(filter $(HOST_CODENAME):%,$(RELEASES)))) && cd "$$src" && \
+	src=$$(sh release/deb_source.sh $(DEB_DIR) $(subst :, ,$(filter $(HOST_CODENAME):%,$(RELEASES)))) && cd "$$src" && \
 	  dpkg-buildpackage -b -us -uc $(if $(DEB_PROFILES),--build-profiles=$(DEB_PROFILES))
 	@ls $(DEB_DIR)/*.deb
 
@@ -237,9 +237,9 @@ DEB_PROFILES = $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),nocheck)
 # Each release in a clean root of its own; needs no package of the build itself.
 debian-releases:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES)"
-	for r in $(RELEASES); do sh tools/release_check.sh build/releases $${r%%:*} $${r#*:} $(HOST_ARCH) || exit 1; done
+	for r in $(RELEASES); do sh release/release_check.sh build/releases $${r%%:*} $${r#*:} $(HOST_ARCH) || exit 1; done
 	. /etc/os-release; for r in $(RELEASES); do \
-	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || BY_HAND=yes sh tools/bare_root_test.sh build/releases $${r%%:*} deb test || exit 1; \
+	  [ "$${r%%:*}" = "$$VERSION_CODENAME" ] || BY_HAND=yes sh release/bare_root_test.sh build/releases $${r%%:*} deb test || exit 1; \
 	done
 
 # The source an upload to Debian carries, debian/changelog as it is (unstable,
@@ -247,7 +247,7 @@ debian-releases:
 # .changes with the source, and checked by sid's lintian with every tag shown.
 debian-unstable:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES)"
-	sh tools/unstable_check.sh build/releases $(HOST_ARCH)
+	sh release/unstable_check.sh build/releases $(HOST_ARCH)
 
 # The release table for the scripts, a line per release: codename:suffix and its
 # CONTROL_<codename> fields.
@@ -261,7 +261,7 @@ QEMU_SUITE = $(QEMU_SUITE_$(HOST_CODENAME))
 EMULATION_ARCHES = $(ALL_ARCHES)
 emulation:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES)"
-	$(SUDO) sh tools/emulation.sh "$(QEMU_SUITE)" "$(HOST_CODENAME)" $(filter-out $(HOST_ARCH),$(EMULATION_ARCHES))
+	$(SUDO) sh release/emulation.sh "$(QEMU_SUITE)" "$(HOST_CODENAME)" $(filter-out $(HOST_ARCH),$(EMULATION_ARCHES))
 
 # each_package PACKAGES COMMAND [OPTIONS]: runs COMMAND OUTDIR CODENAME SUFFIX ARCH
 # [OPTIONS] for each package, saying which of how many it is on.
@@ -269,35 +269,35 @@ each_package = n=0; for p in $(1); do n=$$((n + 1)); echo "== package $$n of $(w
 	$(2) build/releases $$(echo "$$p" | tr : ' ') $(3) || exit 1; done
 
 debian-builds: emulation
-	@$(call each_package,$(CI_BUILDS),sh tools/build_package.sh,--run-lintian)
+	@$(call each_package,$(CI_BUILDS),sh release/build_package.sh,--run-lintian)
 
 debian-architectures: emulation
-	@$(call each_package,$(filter-out %:$(HOST_ARCH),$(PACKAGE_LIST)),sh tools/release_check.sh)
+	@$(call each_package,$(filter-out %:$(HOST_ARCH),$(PACKAGE_LIST)),sh release/release_check.sh)
 
 # Not in CI: three emulated test runs take most of an hour on two cores.
 debian-other-architectures:
 	$(MAKE) emulation EMULATION_ARCHES="$(sort $(foreach p,$(OTHER_PACKAGE_LIST),$(lastword $(subst :, ,$(p)))))"
-	sh tools/build_ports.sh build/releases $(OTHER_PACKAGE_LIST)
+	sh release/build_ports.sh build/releases $(OTHER_PACKAGE_LIST)
 
 # One package for another PC: ARCH, and RELEASE (this machine's by default).
 RELEASE ?= $(HOST_CODENAME)
 PACKAGE_CHOSEN = $(filter $(RELEASE):%:$(ARCH),$(PACKAGE_LIST))
 package: emulation
 	$(if $(PACKAGE_CHOSEN),,@echo "no package for RELEASE=$(RELEASE) ARCH=$(ARCH); there are: $(PACKAGE_LIST)" >&2; exit 2)
-	sh tools/build_package.sh $(call package_args,$(PACKAGE_CHOSEN)) --run-lintian
+	sh release/build_package.sh $(call package_args,$(PACKAGE_CHOSEN)) --run-lintian
 
 # The cross-built package against the one built natively under qemu-user, from
 # the same source package; the emulated build takes six to eight times as long.
 compare-cross: package
-	EMULATED=yes BUILD=emulated sh tools/build_package.sh $(call package_args,$(PACKAGE_CHOSEN)) --run-lintian
-	sh tools/compare_builds.sh build/releases/$(RELEASE)/$(ARCH)/build1 build/releases/$(RELEASE)/$(ARCH)/emulated
+	EMULATED=yes BUILD=emulated sh release/build_package.sh $(call package_args,$(PACKAGE_CHOSEN)) --run-lintian
+	sh release/compare_builds.sh build/releases/$(RELEASE)/$(ARCH)/build1 build/releases/$(RELEASE)/$(ARCH)/emulated
 
 # Builds what is missing with the release tools, so it installs them too;
-# tools/repo.sh sets up emulation (make emulation) only where it has to build a
+# release/repo.sh sets up emulation (make emulation) only where it has to build a
 # package of another architecture than this machine's.
 repo:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES)"
-	sh tools/repo.sh --dir '$(REPO_DIR)' --from build/releases \
+	sh release/repo.sh --dir '$(REPO_DIR)' --from build/releases \
 	  $(if $(REPO_RELEASES),--only-releases '$(REPO_RELEASES)') $(if $(REPO_ARCHES),--only-arches '$(REPO_ARCHES)') \
 	  $(if $(REPO_KEY),--key '$(REPO_KEY)') $(if $(REPO_KEY_DIR),--key-dir '$(REPO_KEY_DIR)') \
 	  $(if $(REPO_NEXT_KEY_DIR),--next-key-dir '$(REPO_NEXT_KEY_DIR)') $(if $(REPO_DROP_KEY),--drop-key '$(REPO_DROP_KEY)') \
@@ -308,7 +308,7 @@ repo:
 RELEASE_UPGRADE := bookworm:trixie
 repo-check:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES) python3"
-	RELEASE_UPGRADE=$(RELEASE_UPGRADE) sh tools/repo_check.sh build/repo-check $(RELEASES)
+	RELEASE_UPGRADE=$(RELEASE_UPGRADE) sh release/repo_check.sh build/repo-check $(RELEASES)
 
 # Every mutant, or MUTANTS=n of them drawn with SEED; it runs long, so other work goes first.
 MUTATE_DIR := build/mutate

@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # Builds the packages of architectures Kurvan's users do not run but Debian's
 # build daemons will try, each cross-built with its tests and lintian
-# (tools/build_package.sh), one after another. A failed build does not stop
+# (release/build_package.sh), one after another. A failed build does not stop
 # the next: the point is to learn, before the daemons do, which of them
 # fail. At the end one line per package: the build's time, CTest's summary
 # and lintian's result from sbuild's log; the exit status is 1 if any failed.
@@ -26,7 +26,7 @@ for p in "$@"; do
     suffix=${suffix%:*}
     echo "== package $n of $#: $p"
     rc=0
-    sh "$root/tools/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --run-lintian || rc=$?
+    sh "$root/release/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --run-lintian || rc=$?
     [ "$rc" = 0 ] || failed=1
     log=
     for f in "$outdir/$codename/$arch/build1/"kurvan_*_"$arch".build; do

@@ -5,9 +5,9 @@
 # Debian's own infrastructure does, each step in a clean root of that release
 # and architecture:
 #   1. mmdebstrap makes a minimal root to install and test the package in
-#      (tarball); tools/build_package.sh makes one holding only
+#      (tarball); release/build_package.sh makes one holding only
 #      build-essential;
-#   2. sbuild builds the release's source package (tools/build_package.sh) in
+#   2. sbuild builds the release's source package (release/build_package.sh) in
 #      it, installing just the declared Build-Depends and running the tests;
 #      then lintian of that release runs in that root;
 #   3. blhc checks that the build log shows every hardening flag;
@@ -28,7 +28,7 @@
 # Everything lands in OUTDIR/CODENAME/ARCH/, the package in build1/.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/tools/common.sh"
+. "$root/release/lib.sh"
 codename=$2 suffix=$3 arch=${4:-$(dpkg --print-architecture)}
 mkdir -p "$1/$codename/$arch"
 outdir=$(cd "$1" && pwd)
@@ -37,7 +37,7 @@ say() { printf '\n=== %s %s: %s\n' "$codename" "$arch" "$*"; }
 fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
 
 [ "$(id -u)" = 0 ] || fail "run as root: piuparts needs it"
-sh "$root/tools/subids.sh"
+sh "$root/release/subids.sh"
 if [ -z "${REPRODUCE:-}" ]; then
     REPRODUCE=yes
     [ "${EMULATED:-}" != yes ] || REPRODUCE=no
@@ -45,7 +45,7 @@ fi
 
 start=$(date +%s)
 say "clean roots: one with build-essential, one minimal"
-# The build's root (tools/build_package.sh): the architecture's own, or this
+# The build's root (release/build_package.sh): the architecture's own, or this
 # machine's for a cross build.
 tarball=$outdir/$codename/$(root_arch "$arch")/buildd.tar
 minbase=$out/minbase.tar.gz
@@ -60,7 +60,7 @@ mmdebstrap --quiet --mode=unshare --variant=minbase --architectures="$arch" ${ap
     "$codename" "$minbase"
 
 say "build with the tests, and lintian"
-sh "$root/tools/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --run-lintian
+sh "$root/release/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --run-lintian
 log=$(ls "$out"/build1/kurvan_*_"$arch".build)
 sed -n '/^Running lintian/,/Lintian run/p' "$log"
 deb=$(ls "$out"/build1/kurvan_*_"$arch".deb)
@@ -98,9 +98,9 @@ cat "$out/autopkgtest/summary"
 if [ "$REPRODUCE" = yes ]; then
     say "second build, to compare"
     rm -f "$tarball"
-    BUILD=build2 sh "$root/tools/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --no-run-lintian \
+    BUILD=build2 sh "$root/release/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --no-run-lintian \
         || fail "second build failed: see the log in $out/build2"
-    sh "$root/tools/compare_builds.sh" "$out/build1" "$out/build2" || fail "the two builds differ"
+    sh "$root/release/compare_builds.sh" "$out/build1" "$out/build2" || fail "the two builds differ"
     echo "reproducible: both builds gave the same bytes"
 fi
 

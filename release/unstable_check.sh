@@ -17,7 +17,7 @@ arch=${2:-$(dpkg --print-architecture)}
 fail() { echo "FAIL (unstable $arch): $*" >&2; exit 1; }
 start=$(date +%s)
 # Named unstable, not sid, so that the .changes names the distribution an upload goes to.
-sh "$root/tools/build_package.sh" "$1" unstable '' "$arch" --run-lintian --source
+sh "$root/release/build_package.sh" "$1" unstable '' "$arch" --run-lintian --source
 out=$(cd "$1/unstable/$arch" && pwd)
 log=$(ls "$out"/build1/kurvan_*_"$arch".build)
 # Its findings, each tag with the notes (N:) of an override; sbuild's closing line is none.

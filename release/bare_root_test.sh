@@ -15,7 +15,7 @@
 # The make arguments default to "test"; "fuzz FUZZ_SECONDS=30 bench deb" tries the others.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/tools/common.sh"
+. "$root/release/lib.sh"
 mkdir -p "$1/$2"
 out=$(cd "$1/$2" && pwd)
 codename=$2
@@ -27,7 +27,7 @@ by_hand=
 && dpkg-buildpackage -b -us -uc && ls ../kurvan_*.deb"
 fail() { echo "FAIL ($codename): $*" >&2; exit 1; }
 
-sh "$root/tools/subids.sh"
+sh "$root/release/subids.sh"
 
 clone=$out/clone
 rm -rf "$clone"

@@ -4,7 +4,7 @@
 # Checks the lab's apt repository end to end, for this machine's architecture,
 # as a lab lives with it:
 #   1. a clone of this commit is the lab's checkout, holding the packages that
-#      make debian-releases built here; its tools/repo.sh publishes them into a
+#      make debian-releases built here; its release/repo.sh publishes them into a
 #      repository in a temporary folder, signed with a key it makes there; no
 #      private key (nor a GnuPG home) lands in the published folder, and a key
 #      folder inside the checkout is refused;
@@ -14,13 +14,13 @@
 #      signing), "otherkey" (signed by another key, named with --key and a GnuPG
 #      home of its own) and "unsigned" (no InRelease, no Release.gpg);
 #   4. the next version: a changelog entry committed in the lab's checkout,
-#      whose packages repo.sh builds there (with tools/build_package.sh) beside
+#      whose packages repo.sh builds there (with release/build_package.sh) beside
 #      the first release's;
 #   5. python3's http.server serves the repositories on 127.0.0.1, on a free
 #      port, until this script ends (or 30 minutes at most);
 #   6. for each release, mmdebstrap makes a fresh minimal root of it in a user
 #      namespace (which shares the machine's network) and runs
-#      tools/repo_check_pc.sh in it: apt refuses each bad repository; the
+#      release/repo_check_pc.sh in it: apt refuses each bad repository; the
 #      README's set-up installs the first version, which starts; then the lab's
 #      checkout publishes the next version of that release into the same
 #      repository, and apt upgrade brings it. The first release reads the
@@ -36,7 +36,7 @@
 # The packages are taken from, or built into, build/releases/<codename>/<arch>/build1.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/tools/common.sh"
+. "$root/release/lib.sh"
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 shift
@@ -45,7 +45,7 @@ fail() { echo "FAIL (repo check): $*" >&2; exit 1; }
 say() { printf '\n=== repo check: %s\n' "$*"; }
 
 [ "$(id -u)" = 0 ] || fail "run as root: mmdebstrap's unshare mode maps root's subordinate ids"
-sh "$root/tools/subids.sh"
+sh "$root/release/subids.sh"
 
 tmp=$(mktemp -d /tmp/kurvan-repo-check.XXXXXX)
 www=$tmp/www
@@ -82,7 +82,7 @@ for c in $codenames; do
     [ ! -d "$releases/$c/$arch" ] || cp -a "$releases/$c/$arch" "$lab/build/releases/$c/"
 done
 version=$(dpkg-parsechangelog -l "$lab/debian/changelog" -S Version)
-publish() { sh "$lab/tools/repo.sh" --dir "$www/repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" "$@"; }
+publish() { sh "$lab/release/repo.sh" --dir "$www/repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" "$@"; }
 # The repository's state: every file's path and sha256.
 state() { (cd "$www/repo" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 
@@ -118,7 +118,7 @@ GNUPGHOME=$tmp/showhome gpg --batch --with-colons --show-keys "$www/repo/kurvan.
 ! grep -q '^sec' "$tmp/keys" || fail "kurvan.asc holds a private key"
 labkey=$(cat "$tmp/labkey/fingerprint")
 # shellcheck disable=SC2086
-if sh "$lab/tools/repo.sh" --dir "$tmp/refused" --from "$lab/build/releases" --key-dir "$lab/build/repo-key" $entries \
+if sh "$lab/release/repo.sh" --dir "$tmp/refused" --from "$lab/build/releases" --key-dir "$lab/build/repo-key" $entries \
         >"$tmp/refused.log" 2>&1; then
     fail "repo.sh accepted a key folder inside the checkout"
 fi
@@ -128,12 +128,12 @@ grep 'inside the checkout' "$tmp/refused.log" || { cat "$tmp/refused.log" >&2; f
 say "publishing with a missing and with a foreign key folder is refused, the repository unchanged"
 # A foreign key folder: one that signed a repository of its own.
 # shellcheck disable=SC2086
-sh "$lab/tools/repo.sh" --dir "$tmp/foreign-repo" --from "$lab/build/releases" --key-dir "$tmp/foreignkey" $entries >/dev/null
+sh "$lab/release/repo.sh" --dir "$tmp/foreign-repo" --from "$lab/build/releases" --key-dir "$tmp/foreignkey" $entries >/dev/null
 state >"$tmp/state.before"
 for keydir in "$tmp/nokey" "$tmp/foreignkey"; do
     rc=0
     # shellcheck disable=SC2086
-    sh "$lab/tools/repo.sh" --dir "$www/repo" --from "$lab/build/releases" --key-dir "$keydir" $entries \
+    sh "$lab/release/repo.sh" --dir "$www/repo" --from "$lab/build/releases" --key-dir "$keydir" $entries \
         >"$tmp/refused.log" 2>&1 || rc=$?
     cat "$tmp/refused.log"
     [ $rc != 0 ] || fail "repo.sh published with the key folder $keydir"
@@ -163,7 +163,7 @@ install -d -m 700 "$tmp/otherkey"
 GNUPGHOME=$tmp/otherkey gpg --batch --quiet --passphrase '' --quick-gen-key "Someone else" ed25519 sign never 2>/dev/null
 other=$(GNUPGHOME=$tmp/otherkey gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 # shellcheck disable=SC2086
-GNUPGHOME=$tmp/otherkey sh "$lab/tools/repo.sh" --dir "$www/otherkey" --from "$lab/build/releases" --key "$other" \
+GNUPGHOME=$tmp/otherkey sh "$lab/release/repo.sh" --dir "$www/otherkey" --from "$lab/build/releases" --key "$other" \
     $entries >/dev/null
 
 say "serving $www on $url"
@@ -198,7 +198,7 @@ git -C "$lab" -c user.name=check -c user.email=check@localhost commit --quiet -a
 # Built and published first into a scratch repository, so that each release's
 # root below still meets the first version before the next is published for it.
 # shellcheck disable=SC2086
-sh "$lab/tools/repo.sh" --dir "$tmp/next-repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" $entries
+sh "$lab/release/repo.sh" --dir "$tmp/next-repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" $entries
 for c in $codenames; do
     [ "$(cat "$lab/build/releases/$c/$arch/build1/commit")" = "$(git -C "$lab" rev-parse HEAD)" ] \
         || fail "$c: the package in build1 was not built from the new commit"
@@ -215,7 +215,7 @@ for r in "$@"; do
     sed -i "s#^URIs: .*#URIs: $uri#" "$www/repo/kurvan-$c.sources"
     rm -rf "$tmp/pc"
     mkdir "$tmp/pc"
-    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$c.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
+    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$c.sources" "$root/release/repo_check_pc.sh" "$tmp/pc"
     # The hooks run in order: the PC's checks in the root, the newer version
     # published from the machine (and copied in again for file:), the upgrade.
     # The root's host name resolves, as on a PC, so that sudo need not warn.
@@ -229,7 +229,7 @@ for r in "$@"; do
     # signing beside the current one (keyring package 2) as the next version
     # comes, then the old key is dropped (keyring package 3).
     if [ "$r" = "$last" ]; then
-        publish_next="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases"
+        publish_next="sh $lab/release/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases"
         set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh unattended-setup $c" \
             --customize-hook="$publish_next --only-releases $c $entries" \
             --customize-hook="$publish_next --next-key-dir $tmp/nextkey $entries"
@@ -240,7 +240,7 @@ for r in "$@"; do
         set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh unattended $c $next~$suffix 3"
     else
         set -- "$@" \
-            --customize-hook="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases --only-releases $c $entries"
+            --customize-hook="sh $lab/release/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases --only-releases $c $entries"
         [ $mode = http ] || set -- "$@" --customize-hook="copy-in $www/repo $www"
         set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh upgrade $c $next~$suffix"
     fi
@@ -274,7 +274,7 @@ if [ -n "${RELEASE_UPGRADE:-}" ]; then
     sed -i "s#^URIs: .*#URIs: $url/repo#" "$www/repo/kurvan-$from.sources"
     rm -rf "$tmp/pc"
     mkdir "$tmp/pc"
-    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$from.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
+    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$from.sources" "$root/release/repo_check_pc.sh" "$tmp/pc"
     log=$out/$from-to-$to.log
     rc=0
     # The root moves to TO, so it takes TO's apt option where FROM has none.

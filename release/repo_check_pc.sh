@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The Kurvan developers
 # SPDX-License-Identifier: MIT
 # Runs inside a fresh root of one release, as a lab PC does, for
-# tools/repo_check.sh. /root/pc holds what the README says a PC gets: the
+# release/repo_check.sh. /root/pc holds what the README says a PC gets: the
 # keyring package kurvan-archive-keyring.deb and kurvan-CODENAME.sources.
 #
 # Usage: repo_check_pc.sh refuse CODENAME URL NETNS   apt refuses each bad repository below URL

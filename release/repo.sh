@@ -27,8 +27,8 @@ umask 022
 root=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "repo.sh: $*" >&2; exit 1; }
 say() { echo "repo.sh: $*"; }
-# shellcheck source=tools/common.sh
-. "$root/tools/common.sh"
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
 
 dir=build/repo from=build/releases only_releases='' only_arches='' key='' uri='' next_key_dir='' drop_key=''
 key_dir=
@@ -386,7 +386,7 @@ version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 of_release() { case $1 in *~"$suffix" | *~"$suffix"+*) ;; *) return 1 ;; esac; }
 # expected_dsc CODENAME SUFFIX: the source package the checkout's commit gives for the release.
 expected_dsc() {
-    [ -d "$scratch/source/$1" ] || sh "$root/tools/deb_source.sh" "$scratch/source/$1" "$1" "$2" >/dev/null
+    [ -d "$scratch/source/$1" ] || sh "$root/release/deb_source.sh" "$scratch/source/$1" "$1" "$2" >/dev/null
     ls "$scratch/source/$1"/kurvan_*.dsc
 }
 # current DEB: whether DEB is verifiably built from that source: the .dsc recorded
@@ -433,7 +433,7 @@ Architectures: $(echo "$arches" | tr , ' ')
 Components: main
 Suite: $codename
 Description: Kurvan for $codename
-SignWith: ! $root/tools/repo_sign.sh
+SignWith: ! $root/release/repo_sign.sh
 
 EOF
 done
@@ -474,11 +474,11 @@ for package in $chosen; do
             say "this machine does not run $arch programs yet: make emulation sets up qemu-user"
             make -C "$root" emulation || fail "make emulation failed"
         fi
-        sh "$root/tools/build_package.sh" "$from" "$codename" "$suffix" "$arch" \
-            || fail "tools/build_package.sh $from $codename $suffix $arch failed"
+        sh "$root/release/build_package.sh" "$from" "$codename" "$suffix" "$arch" \
+            || fail "release/build_package.sh $from $codename $suffix $arch failed"
     fi
     for deb in "$build"/kurvan_*_"$arch".deb; do
-        [ -f "$deb" ] || fail "tools/build_package.sh left no kurvan_*_$arch.deb in $build"
+        [ -f "$deb" ] || fail "release/build_package.sh left no kurvan_*_$arch.deb in $build"
         current "$deb" || fail "$deb: the build left no record that ties it to the commit checked out"
         v=$(dpkg-deb -f "$deb" Version)
         of_release "$v" || fail "$deb: version $v is not one of $codename ($suffix)"

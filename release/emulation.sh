@@ -280,7 +280,7 @@ if [ -e "$source" ] && [ ! -e "$pin" ]; then
     [ -e "$run/source" ] || echo "emulation: pinning $source, which an earlier version of this script added, to priority 100"
     s=$(sed -n 's/^Suites: //p' "$source")
     cat >"$pin" <<EOF
-Explanation: tools/emulation.sh of Kurvan: only what -t $s asks for comes from $s
+Explanation: release/emulation.sh of Kurvan: only what -t $s asks for comes from $s
 Package: *
 Pin: release n=$s
 Pin-Priority: 100

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The Kurvan developers
 # SPDX-License-Identifier: MIT
 # Builds Kurvan's package for one Debian release and architecture as Debian's
-# buildds do: sbuild builds the release's source package (tools/deb_source.sh)
+# buildds do: sbuild builds the release's source package (release/deb_source.sh)
 # in a clean root of that release that holds only build-essential, installs
 # just the declared Build-Depends and runs the tests.
 #
@@ -36,10 +36,10 @@ codename=$2 suffix=$3 arch=$4
 shift 4
 fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
 
-sh "$root/tools/subids.sh"
+sh "$root/release/subids.sh"
 arch-test "$arch" >/dev/null 2>&1 || fail "this machine cannot run $arch programs: run make emulation first"
 
-. "$root/tools/common.sh"
+. "$root/release/lib.sh"
 build_arch=$(root_arch "$arch") how=native
 if ! arch-test -n "$arch" >/dev/null 2>&1; then
     how=emulated
@@ -76,13 +76,13 @@ case $how in
     *) set -- --arch="$arch" "$@" ;;
 esac
 
-src=$(sh "$root/tools/deb_source.sh" "$out/source" "$codename" "$suffix")
+src=$(sh "$root/release/deb_source.sh" "$out/source" "$codename" "$suffix")
 dsc=$out/source/kurvan_${src##*/kurvan-}.dsc
 
 # lintian of the release runs in the build's root and fails the build when it
 # fails. The upload's source (no SUFFIX) is shown every tag, overridden ones
 # too, as Debian's reviewers see it; it fails on errors only, and
-# tools/unstable_check.sh holds each other tag against docs/packaging.md.
+# release/unstable_check.sh holds each other tag against docs/packaging.md.
 config=$out/sbuildrc
 opts="'--fail-on', 'error,warning', '--display-info'"
 [ -n "$suffix" ] || opts="'--fail-on', 'error', '--display-info', '--display-experimental', '--pedantic', '--show-overrides'"

@@ -1,8 +1,8 @@
 # shellcheck shell=sh
 # SPDX-FileCopyrightText: 2026 The Kurvan developers
 # SPDX-License-Identifier: MIT
-# Shell helpers that the scripts in tools/ share; sourced, not run:
-#   . "$root/tools/common.sh"
+# Shell helpers that the scripts in release/ share; sourced, not run:
+#   . "$root/release/lib.sh"
 
 # checkout_top DIR: whether DIR is a git checkout's own top folder; a folder
 # below a checkout (an unpacked source package in build/) is not.

@@ -35,7 +35,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 # Only a checkout's own top folder: an unpacked source package below a checkout
 # would otherwise pack the checkout around it.
-. "$root/tools/common.sh"
+. "$root/release/lib.sh"
 if ! checkout_top "$root"; then
     echo "deb_source.sh: $root is no git checkout; in an unpacked source package, run dpkg-buildpackage there" >&2
     exit 1
