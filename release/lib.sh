@@ -1,8 +1,106 @@
 # shellcheck shell=sh
 # SPDX-FileCopyrightText: 2026 The Kurvan developers
 # SPDX-License-Identifier: MIT
-# Shell helpers that the scripts in release/ share; sourced, not run:
+# The helpers the scripts of release/ share; sourced, not run, after the
+# script has set root to the checkout's top folder:
 #   . "$root/release/lib.sh"
+# Explained in docs/packaging.md.
+root=${root:?set root to the checkout before sourcing release/lib.sh}
+
+# fail MESSAGE...: says what failed, after $fail_prefix (FAIL unless the
+# script names itself or its package there), and ends the script.
+fail() { echo "${fail_prefix:-FAIL}: $*" >&2; exit 1; }
+
+# release_table: the rows of release/releases, six columns each (the file
+# says which), or failure on a row that is not one, so that no other reader
+# ever sees it: every value is safe in a file name and in sed.
+release_table() {
+    awk '
+        /^#/ || /^[[:space:]]*$/ { next }
+        NF != 6 || $1 !~ /^[a-z][a-z0-9-]*$/ || $2 !~ /^[a-z0-9.+]+$/ || $3 !~ /^[a-z0-9]+(,[a-z0-9]+)*$/ \
+            || $4 !~ /^(-|[a-z0-9]+(,[a-z0-9]+)*)$/ || $5 !~ /^[a-z0-9-]+$/ \
+            || $6 !~ /^(-|[A-Za-z-]+:[A-Za-z0-9.+-]+(,[A-Za-z-]+:[A-Za-z0-9.+-]+)*)$/ {
+            printf "%s, line %d: not a release row of six columns: %s\n", FILENAME, FNR, $0 >"/dev/stderr"
+            exit 1
+        }
+        { print $1, $2, $3, $4, $5, $6 }' "$root/release/releases"
+}
+
+# release_column CODENAME N: column N of CODENAME's row (nothing without one).
+release_column() {
+    rc_table=$(release_table) || return 1
+    echo "$rc_table" | awk -v c="$1" -v n="$2" '$1 == c { print $n }'
+}
+
+# split_entry CODENAME:SUFFIX[:ARCH]: sets codename, suffix and arch (empty
+# where the entry names none, or a comma list) from one entry of a list.
+split_entry() {
+    codename=${1%%:*} se_rest=${1#*:}
+    suffix=${se_rest%%:*} arch=
+    case $se_rest in *:*) arch=${se_rest#*:} ;; esac
+}
+
+# each_package ACTION ENTRY...: ACTION CODENAME SUFFIX ARCH for each entry
+# CODENAME:SUFFIX:ARCH, saying which of how many it is on; it stops at the
+# first that fails unless keep_going=yes, and fails if any failed.
+each_package() {
+    ep_action=$1 ep_n=0 ep_failed=0
+    shift
+    for ep_entry in "$@"; do
+        ep_n=$((ep_n + 1))
+        echo "== package $ep_n of $#: $ep_entry"
+        split_entry "$ep_entry"
+        "$ep_action" "$codename" "$suffix" "$arch" || {
+            ep_failed=1
+            [ "${keep_going:-no}" = yes ] || return 1
+        }
+    done
+    return $ep_failed
+}
+
+# make_root SUITE MMDEBSTRAP_ARGUMENTS...: mmdebstrap makes a root in a user
+# namespace, so it never touches this machine's /dev; root gets subordinate ids
+# for it first, and the root SUITE's apt option (release_aptopt). With
+# root_timeout set, mmdebstrap is stopped after that many seconds.
+make_root() {
+    mr_suite=$1
+    shift
+    sh "$root/release/subids.sh" || return 1
+    mr_aptopt=$(release_aptopt "$mr_suite")
+    ${root_timeout:+timeout "$root_timeout"} mmdebstrap --quiet --mode=unshare ${mr_aptopt:+--aptopt="$mr_aptopt"} "$@"
+}
+
+# build_log DIR ARCH: the sbuild log in DIR of the package of ARCH, if any.
+build_log() {
+    for bl in "$1"/kurvan_*_"$2".build; do
+        [ ! -e "$bl" ] || echo "$bl"
+    done
+}
+
+# log_part LOG PART: from sbuild's log: lintian (its run), tests (CTest's
+# summary) or a field of sbuild's closing summary (Status, Build-Time,
+# Lintian, Fail-Stage).
+log_part() {
+    case $2 in
+        lintian) sed -n '/^Running lintian/,/Lintian run/p' "$1" ;;
+        tests) grep -E '[0-9]+% tests passed' "$1" | tail -n 1 ;;
+        *) sed -n "s/^$2: //p" "$1" | tail -n 1 ;;
+    esac
+}
+
+# key_fingerprints FILE: the fingerprints of the primary keys in an exported
+# key file, on one line; read in a GnuPG home of its own, which it removes.
+key_fingerprints() {
+    kf_home=$(mktemp -d)
+    GNUPGHOME=$kf_home gpg --batch --with-colons --show-keys "$1" 2>/dev/null \
+        | awk -F: '$1 == "pub" { want = 1 } $1 == "fpr" && want { print $10; want = 0 }' | xargs
+    rm -rf "$kf_home"
+}
+
+# home_key HOME: the fingerprint of the first secret key of the GnuPG home HOME.
+home_key() {
+    GNUPGHOME=$1 gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
+}
 
 # checkout_top DIR: whether DIR is a git checkout's own top folder; a folder
 # below a checkout (an unpacked source package in build/) is not.

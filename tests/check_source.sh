@@ -7,14 +7,14 @@
 # release/deb_source.sh of this tree makes it from a clean clone and from a
 # dirty one of the same commit: the upstream tarball holds the files outside
 # debian/, the Debian tarball those in it, and all three files are the same.
-# Then the versions it gives each release of the Makefile's table, and the
+# Then the versions it gives each release of the release table, and the
 # upload, sort as a PC's upgrades need them to.
 # Usage: check_source.sh <source dir>
 # (exits 77, skipped, unless the source dir is a git checkout's top folder: an
 # unpacked source package below a checkout is none)
 set -eu
 src=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
+root=$src
 # shellcheck source=release/lib.sh
 . "$src/release/lib.sh"
 if ! checkout_top "$src"; then
@@ -29,8 +29,8 @@ gitc() { git -c user.name=check -c user.email=check@localhost -c advice.detached
 
 # The clean clone, with this tree's source tools committed on top.
 gitc clone -q "$src" "$work/clean"
-cp "$src/release/deb_source.sh" "$src/release/lib.sh" "$work/clean/release/"
-cp "$src/Makefile" "$work/clean/Makefile"
+cp "$src/release/deb_source.sh" "$src/release/lib.sh" "$src/release/releases" "$work/clean/release/"
+gitc -C "$work/clean" add release
 gitc -C "$work/clean" commit -q -a --allow-empty -m "source tools of the tree under test"
 
 gitc clone -q "$work/clean" "$work/dirty"
@@ -68,7 +68,8 @@ echo "source package: $(wc -l <"$work/tarball.list") files, the commit's, the sa
 # version of before the Debian revision (1.0~deb12, 1.0~deb13), which lab PCs hold.
 upstream=$(dpkg-parsechangelog -l "$work/clean/debian/changelog" -S Version | sed 's/-[^-]*$//')
 new='' old=''
-for r in $(make -s --no-print-directory -C "$work/clean" release-table | cut -d' ' -f1) sid:; do
+table=$(root=$work/clean && release_table) || fail "release/releases cannot be read"
+for r in $(echo "$table" | awk '{ print $1 ":" $2 }') sid:; do
     v=$(sh "$work/clean/release/deb_source.sh" "$work/versions" "${r%%:*}" "${r#*:}" 2>/dev/null) \
         || fail "deb_source.sh ${r%%:*}"
     new="$new ${v##*/kurvan-}"
