@@ -26,20 +26,23 @@
 #
 # Usage: build_package.sh OUTDIR CODENAME SUFFIX ARCH [SBUILD OPTIONS]
 #        (e.g. build/releases bookworm deb12 arm64)
+# See docs/packaging.md, "Built and checked as Debian does" and "Cross-building".
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
 [ $# -ge 4 ] || { echo "usage: $0 OUTDIR CODENAME SUFFIX ARCH [SBUILD OPTIONS]" >&2; exit 2; }
 mkdir -p "$1/$2/$4"
 outdir=$(cd "$1" && pwd)
 out=$outdir/$2/$4
 codename=$2 suffix=$3 arch=$4
 shift 4
-fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
+fail_prefix="FAIL ($codename $arch)"
 
+# sbuild's unshare mode needs them too, where the root is made already.
 sh "$root/release/subids.sh"
 arch-test "$arch" >/dev/null 2>&1 || fail "this machine cannot run $arch programs: run make emulation first"
 
-. "$root/release/lib.sh"
 build_arch=$(root_arch "$arch") how=native
 if ! arch-test -n "$arch" >/dev/null 2>&1; then
     how=emulated
@@ -60,9 +63,8 @@ if [ -s "$tarball" ] && ! tar -tf "$tarball" ./usr/lib/apt/solvers/apt >/dev/nul
 fi
 if [ ! -s "$tarball" ]; then
     echo "  [$(elapsed "$begin")] $codename $arch: making a clean root with build-essential, $tarball"
-    aptopt=$(release_aptopt "$codename")
-    mmdebstrap --quiet --mode=unshare --variant=buildd --include=apt-utils --architectures="$build_arch" \
-        --skip=output/mknod --format=tar ${aptopt:+--aptopt="$aptopt"} "$codename" "$tarball.new"
+    make_root "$codename" --variant=buildd --include=apt-utils --architectures="$build_arch" \
+        --skip=output/mknod --format=tar "$codename" "$tarball.new"
     mv "$tarball.new" "$tarball"
 fi
 # sbuild's own options for the three ways.
@@ -86,11 +88,7 @@ dsc=$out/source/kurvan_${src##*/kurvan-}.dsc
 config=$out/sbuildrc
 opts="'--fail-on', 'error,warning', '--display-info'"
 [ -n "$suffix" ] || opts="'--fail-on', 'error', '--display-info', '--display-experimental', '--pedantic', '--show-overrides'"
-cat >"$config" <<CONF
-\$lintian_opts = [$opts];
-\$lintian_require_success = 1;
-1;
-CONF
+sed -e '/^#/d' -e "s|@LINTIAN_OPTS@|$opts|" "$root/release/sbuildrc.in" >"$config"
 
 dir=$out/${BUILD:-build1}
 rm -rf "$dir"
