@@ -10,37 +10,32 @@
 #
 # Usage: build_ports.sh OUTDIR CODENAME:SUFFIX:ARCH...
 #        (e.g. build/releases trixie:deb13:ppc64el trixie:deb13:s390x)
+# See docs/packaging.md, "Other architectures".
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -ge 2 ] || { echo "usage: $0 OUTDIR CODENAME:SUFFIX:ARCH..." >&2; exit 2; }
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
+[ $# -ge 2 ] || fail "usage: $0 OUTDIR CODENAME:SUFFIX:ARCH..."
 outdir=$1
 shift
 
 summary=
-failed=0
-n=0
-for p in "$@"; do
-    n=$((n + 1))
-    codename=${p%%:*} arch=${p##*:}
-    suffix=${p#*:}
-    suffix=${suffix%:*}
-    echo "== package $n of $#: $p"
+# build CODENAME SUFFIX ARCH: the package built, and its line of the summary.
+# shellcheck disable=SC2317 # called through each_package
+build() {
     rc=0
-    sh "$root/release/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --run-lintian || rc=$?
-    [ "$rc" = 0 ] || failed=1
-    log=
-    for f in "$outdir/$codename/$arch/build1/"kurvan_*_"$arch".build; do
-        [ ! -e "$f" ] || log=$f
-    done
-    line="$codename $arch: sbuild status $rc"
+    sh "$root/release/build_package.sh" "$outdir" "$1" "$2" "$3" --run-lintian || rc=$?
+    line="$1 $3: sbuild status $rc"
+    log=$(build_log "$outdir/$1/$3/build1" "$3")
     if [ -n "$log" ]; then
-        field() { sed -n "s/^$1: //p" "$log" | tail -n 1; }
-        tests=$(grep -E '[0-9]+% tests passed' "$log" | tail -n 1)
-        lintian=$(field Lintian) stage=$(field Fail-Stage)
-        line="$line, $(field Status)${stage:+ at $stage}, $(field Build-Time) s; tests: ${tests:-none ran}; lintian: ${lintian:-not run}"
+        tests=$(log_part "$log" tests) lintian=$(log_part "$log" Lintian) stage=$(log_part "$log" Fail-Stage)
+        line="$line, $(log_part "$log" Status)${stage:+ at $stage}, $(log_part "$log" Build-Time) s; tests: ${tests:-none ran}; lintian: ${lintian:-not run}"
     fi
     summary="$summary$line
 "
-done
+    return "$rc"
+}
+failed=0
+keep_going=yes each_package build "$@" || failed=1
 printf '== summary\n%s' "$summary"
 exit $failed

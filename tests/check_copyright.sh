@@ -11,6 +11,7 @@ set -eu
 src=$1
 licensecheck=${2:-licensecheck}
 fail() { echo "FAIL: $*" >&2; exit 1; }
+root=$src
 # shellcheck source=release/lib.sh
 . "$src/release/lib.sh"
 if ! checkout_top "$src"; then

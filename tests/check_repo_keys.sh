@@ -13,6 +13,7 @@ src=$(cd "$1" && pwd)
 for tool in reprepro gpg gpgv apt-get git dpkg-deb; do
     command -v $tool >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
+root=$src
 # shellcheck source=release/lib.sh
 . "$src/release/lib.sh"
 checkout_top "$src" || { echo "skipped: $src is no git checkout"; exit 77; }
