@@ -34,18 +34,19 @@
 #
 # Usage: repo_check.sh OUTDIR CODENAME:SUFFIX ...    (e.g. build/repo-check bookworm:deb12 trixie:deb13)
 # The packages are taken from, or built into, build/releases/<codename>/<arch>/build1.
+# See docs/lab.md.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=release/lib.sh
 . "$root/release/lib.sh"
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 shift
-arch=$(dpkg --print-architecture)
-fail() { echo "FAIL (repo check): $*" >&2; exit 1; }
+host_arch=$(dpkg --print-architecture)
+fail_prefix="FAIL (repo check)"
 say() { printf '\n=== repo check: %s\n' "$*"; }
 
 [ "$(id -u)" = 0 ] || fail "run as root: mmdebstrap's unshare mode maps root's subordinate ids"
-sh "$root/release/subids.sh"
 
 tmp=$(mktemp -d /tmp/kurvan-repo-check.XXXXXX)
 www=$tmp/www
@@ -65,8 +66,9 @@ start=$(date +%s)
 given=$*
 entries='' codenames=''
 for r in "$@"; do
-    entries="$entries $r:$arch"
-    codenames="$codenames ${r%%:*}"
+    entries="$entries $r:$host_arch"
+    split_entry "$r"
+    codenames="$codenames $codename"
 done
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 url=http://127.0.0.1:$port
@@ -79,7 +81,7 @@ lab=$tmp/lab
 git clone --quiet "$root" "$lab"
 for c in $codenames; do
     mkdir -p "$lab/build/releases/$c"
-    [ ! -d "$releases/$c/$arch" ] || cp -a "$releases/$c/$arch" "$lab/build/releases/$c/"
+    [ ! -d "$releases/$c/$host_arch" ] || cp -a "$releases/$c/$host_arch" "$lab/build/releases/$c/"
 done
 version=$(dpkg-parsechangelog -l "$lab/debian/changelog" -S Version)
 publish() { sh "$lab/release/repo.sh" --dir "$www/repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" "$@"; }
@@ -111,11 +113,8 @@ for f in $(echo "$printed" | sed 's/.*keys //; s/\.$//'); do
     grep -q "$f" "$tmp/shown" || fail "gpg --show-keys does not show the key $f that make repo printed"
 done
 [ "$(sort "$tmp/ctrl" | xargs)" = "./ ./control" ] || fail "the keyring package has more than its control file"
-# gpg only reads here, in a GnuPG home of the check's own.
-install -d -m 700 "$tmp/showhome"
-GNUPGHOME=$tmp/showhome gpg --batch --with-colons --show-keys "$www/repo/kurvan.asc" >"$tmp/keys" 2>/dev/null
-[ "$(grep -c '^pub:' "$tmp/keys")" = 1 ] || fail "kurvan.asc does not hold exactly one public key"
-! grep -q '^sec' "$tmp/keys" || fail "kurvan.asc holds a private key"
+[ "$(key_fingerprints "$www/repo/kurvan.asc" | wc -w)" = 1 ] || fail "kurvan.asc does not hold exactly one public key"
+[ -z "$(private_keys "$www/repo")" ] || fail "kurvan.asc holds a private key"
 labkey=$(cat "$tmp/labkey/fingerprint")
 # shellcheck disable=SC2086
 if sh "$lab/release/repo.sh" --dir "$tmp/refused" --from "$lab/build/releases" --key-dir "$lab/build/repo-key" $entries \
@@ -153,7 +152,7 @@ cp -a "$www/repo" "$www/unsigned"
 for c in $codenames; do
     # A changed description, of the same length, in the index; without the
     # compressed one, apt fetches that (a changed size would be refused before the hash).
-    packages=$www/tampered/dists/$c/main/binary-$arch/Packages
+    packages=$www/tampered/dists/$c/main/binary-$host_arch/Packages
     sed -i 's/^Description: viewer/Description: VIEWER/' "$packages"
     grep -q '^Description: VIEWER' "$packages" || fail "nothing to change in $packages"
     rm "$packages.gz"
@@ -161,7 +160,7 @@ for c in $codenames; do
 done
 install -d -m 700 "$tmp/otherkey"
 GNUPGHOME=$tmp/otherkey gpg --batch --quiet --passphrase '' --quick-gen-key "Someone else" ed25519 sign never 2>/dev/null
-other=$(GNUPGHOME=$tmp/otherkey gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+other=$(home_key "$tmp/otherkey")
 # shellcheck disable=SC2086
 GNUPGHOME=$tmp/otherkey sh "$lab/release/repo.sh" --dir "$www/otherkey" --from "$lab/build/releases" --key "$other" \
     $entries >/dev/null
@@ -200,14 +199,15 @@ git -C "$lab" -c user.name=check -c user.email=check@localhost commit --quiet -a
 # shellcheck disable=SC2086
 sh "$lab/release/repo.sh" --dir "$tmp/next-repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" $entries
 for c in $codenames; do
-    [ "$(cat "$lab/build/releases/$c/$arch/build1/commit")" = "$(git -C "$lab" rev-parse HEAD)" ] \
+    [ "$(cat "$lab/build/releases/$c/$host_arch/build1/commit")" = "$(git -C "$lab" rev-parse HEAD)" ] \
         || fail "$c: the package in build1 was not built from the new commit"
 done
 
 mode=http
 for r in "$@"; do last=$r; done
 for r in "$@"; do
-    c=${r%%:*} suffix=${r#*:}
+    split_entry "$r"
+    c=$codename
     uri=$url/repo
     [ $mode = http ] || uri=file:$www/repo
     say "$c: a fresh root reads the repository at $uri"
@@ -215,11 +215,11 @@ for r in "$@"; do
     sed -i "s#^URIs: .*#URIs: $uri#" "$www/repo/kurvan-$c.sources"
     rm -rf "$tmp/pc"
     mkdir "$tmp/pc"
-    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$c.sources" "$root/release/repo_check_pc.sh" "$tmp/pc"
+    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$c.sources" "$root/release/repo_check_pc.sh" \
+        "$root/release/lib.sh" "$tmp/pc"
     # The hooks run in order: the PC's checks in the root, the newer version
     # published from the machine (and copied in again for file:), the upgrade.
-    # The root's host name resolves, as on a PC, so that sudo need not warn.
-    set -- --customize-hook="echo \"127.0.1.1 \$(hostname)\" >>\"\$1/etc/hosts\"" --customize-hook="copy-in $tmp/pc /root"
+    set -- --customize-hook="$root/release/hooks/hosts.sh" --customize-hook="copy-in $tmp/pc /root"
     [ $mode = http ] || set -- "$@" --customize-hook="mkdir -p \"\$1$www\"" --customize-hook="copy-in $www/repo $www"
     set -- "$@" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh refuse $c $url $(readlink /proc/self/ns/net)" \
@@ -246,11 +246,9 @@ for r in "$@"; do
     fi
     log=$out/$c.log
     rc=0
-    aptopt=$(release_aptopt "$c")
     include=sudo
     [ "$r" != "$last" ] || include=sudo,unattended-upgrades
-    timeout 900 mmdebstrap --quiet --mode=unshare --variant=minbase --include=$include ${aptopt:+--aptopt="$aptopt"} \
-        "$@" "$c" /dev/null >"$log" 2>&1 || rc=$?
+    root_timeout=900 make_root "$c" --variant=minbase --include=$include "$@" "$c" /dev/null >"$log" 2>&1 || rc=$?
     # apt's messages, less the packages' download and unpacking.
     sed -n '/^# /,$p' "$log" | grep -Ev '^(Get|Hit|Ign):|^(Selecting|Preparing|Unpacking|Setting up|Processing) |^\(Reading database|^debconf|^invoke-rc.d|^WARNING: apt does not|^$' || true
     [ $rc = 0 ] || { tail -n 30 "$log" >&2; fail "$c: see $log"; }
@@ -264,8 +262,9 @@ if [ -n "${RELEASE_UPGRADE:-}" ]; then
     from=${RELEASE_UPGRADE%%:*} to=${RELEASE_UPGRADE#*:}
     from_suffix='' to_suffix=''
     for r in $given; do
-        [ "${r%%:*}" != "$from" ] || from_suffix=${r#*:}
-        [ "${r%%:*}" != "$to" ] || to_suffix=${r#*:}
+        split_entry "$r"
+        [ "$codename" != "$from" ] || from_suffix=$suffix
+        [ "$codename" != "$to" ] || to_suffix=$suffix
     done
     if [ -z "$from_suffix" ] || [ -z "$to_suffix" ]; then
         fail "RELEASE_UPGRADE=$RELEASE_UPGRADE: both releases must be among those checked"
@@ -274,14 +273,15 @@ if [ -n "${RELEASE_UPGRADE:-}" ]; then
     sed -i "s#^URIs: .*#URIs: $url/repo#" "$www/repo/kurvan-$from.sources"
     rm -rf "$tmp/pc"
     mkdir "$tmp/pc"
-    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$from.sources" "$root/release/repo_check_pc.sh" "$tmp/pc"
+    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$from.sources" "$root/release/repo_check_pc.sh" \
+        "$root/release/lib.sh" "$tmp/pc"
     log=$out/$from-to-$to.log
     rc=0
     # The root moves to TO, so it takes TO's apt option where FROM has none.
-    aptopt=$(release_aptopt "$to")
-    [ -n "$aptopt" ] || aptopt=$(release_aptopt "$from")
-    timeout 1800 mmdebstrap --quiet --mode=unshare --variant=minbase --include=sudo ${aptopt:+--aptopt="$aptopt"} \
-        --customize-hook="echo \"127.0.1.1 \$(hostname)\" >>\"\$1/etc/hosts\"" --customize-hook="copy-in $tmp/pc /root" \
+    apt_suite=$to
+    [ -n "$(release_aptopt "$to")" ] || apt_suite=$from
+    root_timeout=1800 make_root "$apt_suite" --variant=minbase --include=sudo \
+        --customize-hook="$root/release/hooks/hosts.sh" --customize-hook="copy-in $tmp/pc /root" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh install $from $next~$from_suffix" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh release-upgrade $from $to $next~$to_suffix" \
         "$from" /dev/null >"$log" 2>&1 || rc=$?

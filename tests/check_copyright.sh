@@ -10,7 +10,6 @@
 set -eu
 src=$1
 licensecheck=${2:-licensecheck}
-fail() { echo "FAIL: $*" >&2; exit 1; }
 root=$src
 # shellcheck source=release/lib.sh
 . "$src/release/lib.sh"
