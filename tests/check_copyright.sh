@@ -10,9 +10,9 @@
 set -eu
 src=$1
 licensecheck=${2:-licensecheck}
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# shellcheck source=tools/common.sh
-. "$src/tools/common.sh"
+root=$src
+# shellcheck source=release/lib.sh
+. "$src/release/lib.sh"
 if ! checkout_top "$src"; then
     echo "$src is not a git checkout's top folder: skipped"
     exit 77

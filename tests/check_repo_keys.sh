@@ -13,8 +13,9 @@ src=$(cd "$1" && pwd)
 for tool in reprepro gpg gpgv apt-get git dpkg-deb; do
     command -v $tool >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
-# shellcheck source=tools/common.sh
-. "$src/tools/common.sh"
+root=$src
+# shellcheck source=release/lib.sh
+. "$src/release/lib.sh"
 checkout_top "$src" || { echo "skipped: $src is no git checkout"; exit 77; }
 
 tmp=$(mktemp -d)
@@ -35,7 +36,7 @@ row() { printf '\n== %s\n' "$*"; }
 rel=bookworm suffix=deb12 arch=$(dpkg --print-architecture)
 build=$tmp/releases/$rel/$arch/build1
 mkdir -p "$build" "$tmp/pkg/DEBIAN"
-sh "$src/tools/deb_source.sh" "$tmp/source" "$rel" "$suffix" >/dev/null
+sh "$src/release/deb_source.sh" "$tmp/source" "$rel" "$suffix" >/dev/null
 cp "$tmp"/source/kurvan_*.dsc "$build/"
 version=$(sed -n 's/^Version: //p' "$tmp"/source/kurvan_*.dsc)
 printf 'Package: kurvan\nVersion: %s\nArchitecture: %s\nSection: science\nPriority: optional\nMaintainer: Test <test@localhost>\nDescription: stand-in\n stand-in\n' \
@@ -46,7 +47,7 @@ printf 'Format: 1.8\nSource: kurvan\nVersion: %s\nChecksums-Sha256:\n %s %s %s\n
     "$(sha256sum "$deb" | cut -d' ' -f1)" "$(stat -c %s "$deb")" "$(basename "$deb")" >"$build/kurvan_${version}_$arch.changes"
 
 repo=$tmp/repo keys=$tmp/key
-publish() { sh "$src/tools/repo.sh" --dir "$repo" --from "$tmp/releases" --key-dir "$keys" "$@" "$rel:$suffix:$arch" >"$tmp/out" 2>&1; }
+publish() { sh "$src/release/repo.sh" --dir "$repo" --from "$tmp/releases" --key-dir "$keys" "$@" "$rel:$suffix:$arch" >"$tmp/out" 2>&1; }
 state() { (cd "$repo" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 # refused PATTERN OPTIONS...: repo.sh fails, says PATTERN, and the repository stays as it was.
 refused() {

@@ -4,19 +4,19 @@
 # The source package of a commit holds exactly the commit's files, byte for
 # byte the same whatever else lies in the checkout: a build folder of dh, a
 # package built in place, a file not yet added, a change not committed.
-# tools/deb_source.sh of this tree makes it from a clean clone and from a
+# release/deb_source.sh of this tree makes it from a clean clone and from a
 # dirty one of the same commit: the upstream tarball holds the files outside
 # debian/, the Debian tarball those in it, and all three files are the same.
-# Then the versions it gives each release of the Makefile's table, and the
+# Then the versions it gives each release of the release table, and the
 # upload, sort as a PC's upgrades need them to.
 # Usage: check_source.sh <source dir>
 # (exits 77, skipped, unless the source dir is a git checkout's top folder: an
 # unpacked source package below a checkout is none)
 set -eu
 src=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# shellcheck source=tools/common.sh
-. "$src/tools/common.sh"
+root=$src
+# shellcheck source=release/lib.sh
+. "$src/release/lib.sh"
 if ! checkout_top "$src"; then
     echo "$src is not a git checkout's top folder: skipped"
     exit 77
@@ -29,8 +29,8 @@ gitc() { git -c user.name=check -c user.email=check@localhost -c advice.detached
 
 # The clean clone, with this tree's source tools committed on top.
 gitc clone -q "$src" "$work/clean"
-cp "$src/tools/deb_source.sh" "$src/tools/common.sh" "$work/clean/tools/"
-cp "$src/Makefile" "$work/clean/Makefile"
+cp "$src/release/deb_source.sh" "$src/release/lib.sh" "$src/release/releases" "$work/clean/release/"
+gitc -C "$work/clean" add release
 gitc -C "$work/clean" commit -q -a --allow-empty -m "source tools of the tree under test"
 
 gitc clone -q "$work/clean" "$work/dirty"
@@ -43,7 +43,7 @@ echo private >"$d/notes.txt"
 echo "a change not committed" >>"$d/README.md"
 
 for tree in clean dirty; do
-    sh "$work/$tree/tools/deb_source.sh" "$work/out-$tree" bookworm deb12 >/dev/null 2>"$work/$tree.err" \
+    sh "$work/$tree/release/deb_source.sh" "$work/out-$tree" bookworm deb12 >/dev/null 2>"$work/$tree.err" \
         || { cat "$work/$tree.err" >&2; fail "deb_source.sh in the $tree clone"; }
 done
 grep -q 'not committed are not in it' "$work/dirty.err" || fail "no note of the changes left out"
@@ -68,8 +68,9 @@ echo "source package: $(wc -l <"$work/tarball.list") files, the commit's, the sa
 # version of before the Debian revision (1.0~deb12, 1.0~deb13), which lab PCs hold.
 upstream=$(dpkg-parsechangelog -l "$work/clean/debian/changelog" -S Version | sed 's/-[^-]*$//')
 new='' old=''
-for r in $(make -s --no-print-directory -C "$work/clean" release-table | cut -d' ' -f1) sid:; do
-    v=$(sh "$work/clean/tools/deb_source.sh" "$work/versions" "${r%%:*}" "${r#*:}" 2>/dev/null) \
+table=$(root=$work/clean && release_table) || fail "release/releases cannot be read"
+for r in $(echo "$table" | awk '{ print $1 ":" $2 }') sid:; do
+    v=$(sh "$work/clean/release/deb_source.sh" "$work/versions" "${r%%:*}" "${r#*:}" 2>/dev/null) \
         || fail "deb_source.sh ${r%%:*}"
     new="$new ${v##*/kurvan-}"
     [ -z "${r#*:}" ] || old="$old $upstream~${r#*:}"

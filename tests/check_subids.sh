@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 The Kurvan developers
 # SPDX-License-Identifier: MIT
-# tools/subids.sh on copies of /etc: root must get one range of its own above
+# release/subids.sh on copies of /etc: root must get one range of its own above
 # every range already given, say so, and a second run must change nothing.
 # Cases: the first user already holds useradd's first range and another user
 # the next one in subgid; and a machine where neither file exists yet.
@@ -30,7 +30,7 @@ check() {
     [ "$2" = - ] || printf '%b' "$2" >"$etc/subuid"
     [ "$3" = - ] || printf '%b' "$3" >"$etc/subgid"
 
-    SUBIDS_PREFIX=$work/$n sh "$src/tools/subids.sh" 2>"$work/said" || { cat "$work/said" >&2; fail "subids.sh failed"; }
+    SUBIDS_PREFIX=$work/$n sh "$src/release/subids.sh" 2>"$work/said" || { cat "$work/said" >&2; fail "subids.sh failed"; }
     grep -q 'root had no subordinate ids' "$work/said" || fail "subids.sh gave root ids without saying so"
     # Root's one range lies above every range of both files, so that uid and gid
     # ranges alike are free; every other line stays.
@@ -44,7 +44,7 @@ check() {
     for line in $(printf '%b' "$3" | grep -v '^-$'); do grep -qx "$line" "$etc/subgid" || fail "$line left subgid"; done
 
     cp "$etc/subuid" "$work/subuid.first"
-    SUBIDS_PREFIX=$work/$n sh "$src/tools/subids.sh" 2>"$work/said"
+    SUBIDS_PREFIX=$work/$n sh "$src/release/subids.sh" 2>"$work/said"
     if ! cmp -s "$etc/subuid" "$work/subuid.first" || [ -s "$work/said" ]; then
         fail "a second run changed or said something"
     fi

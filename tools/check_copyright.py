@@ -38,7 +38,7 @@ def licences(finding):
 
 
 def checkout_top(root):
-    """Whether root is a git checkout's own top folder (as tools/common.sh's
+    """Whether root is a git checkout's own top folder (as release/lib.sh's
     checkout_top), not a folder below one such as build/deb/."""
     top = subprocess.run(["git", "-C", root, "rev-parse", "--show-toplevel"],
                          capture_output=True, text=True)

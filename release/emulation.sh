@@ -7,8 +7,8 @@
 #
 # Qt 6 starts processes with clone3(CLONE_PIDFD), which qemu before 8.0
 # rejects; Debian 12's own qemu is 7.2, so there the package comes from
-# bookworm-backports. SUITE names where it comes from (the Makefile chooses it
-# by release). What this changes on the machine (docs/packaging.md):
+# bookworm-backports. SUITE names where it comes from (release/releases names
+# it per release). What this changes on the machine (docs/packaging.md):
 #   - with a SUITE the machine has no source for, a deb822 source for it in
 #     /etc/apt/sources.list.d/kurvan-qemu.sources (signed by Debian's archive
 #     key) and /etc/apt/preferences.d/kurvan-qemu.pref, which pins SUITE to
@@ -37,8 +37,11 @@
 #        emulation.sh --take-back
 # An empty SUITE (a host release the Makefile knows no suite for) stops the
 # script before it changes anything, wherever qemu-user has to be installed.
+# See docs/packaging.md, "Emulation".
 set -eu
-fail() { echo "FAIL: $*" >&2; exit 1; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
 warned=no
 warn() { echo "emulation: WARNING: $*" >&2; warned=yes; }
 [ "$(id -u)" = 0 ] || fail "run as root: registering binfmt handlers changes the kernel's settings"
@@ -280,7 +283,7 @@ if [ -e "$source" ] && [ ! -e "$pin" ]; then
     [ -e "$run/source" ] || echo "emulation: pinning $source, which an earlier version of this script added, to priority 100"
     s=$(sed -n 's/^Suites: //p' "$source")
     cat >"$pin" <<EOF
-Explanation: tools/emulation.sh of Kurvan: only what -t $s asks for comes from $s
+Explanation: release/emulation.sh of Kurvan: only what -t $s asks for comes from $s
 Package: *
 Pin: release n=$s
 Pin-Priority: 100

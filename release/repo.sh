@@ -2,9 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The Kurvan developers
 # SPDX-License-Identifier: MIT
 # Publishes Kurvan's packages into the lab's signed apt repository, kept by
-# reprepro. docs/packaging.md ("The lab's apt repository") says what it makes,
-# where the keys and the list of trusted keys live, how keys change, and what
-# it refuses; the README tells a lab how to use it.
+# reprepro. docs/lab.md says what it makes, where the keys and the list of
+# trusted keys live, how keys change, and what it refuses.
 #
 # Usage: repo.sh [OPTIONS] CODENAME:SUFFIX:ARCH[,ARCH...] ...
 #   e.g. repo.sh --dir build/repo bookworm:deb12:amd64,i386 trixie:deb13:amd64
@@ -25,10 +24,10 @@ set -eu
 # Whatever the caller's umask, what is published is readable by the web server.
 umask 022
 root=$(cd "$(dirname "$0")/.." && pwd)
-fail() { echo "repo.sh: $*" >&2; exit 1; }
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
+fail_prefix=repo.sh
 say() { echo "repo.sh: $*"; }
-# shellcheck source=tools/common.sh
-. "$root/tools/common.sh"
 
 dir=build/repo from=build/releases only_releases='' only_arches='' key='' uri='' next_key_dir='' drop_key=''
 key_dir=
@@ -50,6 +49,7 @@ while [ $# -gt 0 ]; do
     shift 2
 done
 [ $# -gt 0 ] || fail "usage: repo.sh [OPTIONS] CODENAME:SUFFIX:ARCH[,ARCH...] ..."
+# Checked here, as they are filled into reprepro's configuration.
 for entry in "$@"; do
     echo "$entry" | grep -Eqx '[a-z][a-z0-9-]*:[a-z0-9.+]*:[a-z0-9]+(,[a-z0-9]+)*' || fail "not CODENAME:SUFFIX:ARCH,...: '$entry'"
 done
@@ -129,12 +129,6 @@ key_list() {
     done <"$1"
     echo "${list# }"
 }
-# fingerprints FILE: the primary keys' fingerprints in an exported key file, read in a scratch home.
-fingerprints() {
-    install -d -m 700 "$scratch/show"
-    GNUPGHOME=$scratch/show gpg --batch --with-colons --show-keys "$1" 2>/dev/null \
-        | awk -F: '$1 == "pub" { want = 1 } $1 == "fpr" && want { print $10; want = 0 }' | xargs
-}
 # same_keys A B: whether two lists of fingerprints name the same keys.
 same_keys() { [ "$(echo "$1" | tr ' ' '\n' | sort -u | xargs)" = "$(echo "$2" | tr ' ' '\n' | sort -u | xargs)" ]; }
 # key_dir_check DIR WHAT: a key folder and its GnuPG home, as only the publisher can write them.
@@ -158,25 +152,18 @@ keyring_files() {
     [ "$(dpkg-deb -f "$1" Package)" = kurvan-archive-keyring ] || return 1
     dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/keyrings/kurvan-archive-keyring.asc
 }
-# build_keyring ASC VERSION DEB: the keyring package of ASC, the same bytes for the same input.
+# build_keyring ASC VERSION DEB: the keyring package of ASC (release/keyring/),
+# the same bytes for the same input.
 build_keyring() {
     pkg=$scratch/keyring
     rm -rf "$pkg"
     mkdir -p "$pkg/DEBIAN" "$pkg/usr/share/keyrings"
     install -m 644 "$1" "$pkg/usr/share/keyrings/kurvan-archive-keyring.asc"
-    cat >"$pkg/DEBIAN/control" <<EOF
-Package: kurvan-archive-keyring
-Version: $2
-Architecture: all
-Multi-Arch: foreign
-Maintainer: $(dpkg-parsechangelog -l "$root/debian/changelog" -S Maintainer)
-Section: misc
-Priority: optional
-Description: OpenPGP keys of the lab's apt repository of Kurvan
- The keys that sign the lab's repository of Kurvan, named by its sources
- file (Signed-By). A new key comes with an upgrade of this package while
- the repository is signed with the old and the new key.
-EOF
+    # The maintainer's name may hold sed's special characters: awk puts it in as it is.
+    awk -v v="$2" -v m="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Maintainer)" '
+        /^#/ { next }
+        { i = index($0, "@MAINTAINER@"); if (i) $0 = substr($0, 1, i - 1) m substr($0, i + 12); sub(/@VERSION@/, v); print }' \
+        "$root/release/keyring/control.in" >"$pkg/DEBIAN/control"
     find "$pkg" -type d -exec chmod 755 {} +
     chmod 644 "$pkg/DEBIAN/control"
     find "$pkg" -exec touch -h -d @1767225600 {} +
@@ -264,7 +251,7 @@ if [ -z "$key" ]; then
     inside "$key_dir" "$dir" && fail "the key folder $key_dir lies inside the published folder $dir: choose one outside it (REPO_KEY_DIR=...)"
     if [ ! -e "$key_dir" ]; then
         if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
-            fail "the repository in $dir is signed with the key $(fingerprints "$dir/kurvan.asc"), and there is no" \
+            fail "the repository in $dir is signed with the key $(key_fingerprints "$dir/kurvan.asc"), and there is no" \
                 "key folder $key_dir: nothing changed. Publish as the user who holds the key folder, name it" \
                 "with REPO_KEY_DIR=..., or bring it back from its copy (README, \"The key\")"
         fi
@@ -299,7 +286,7 @@ contains "$trusted" "$key" || fail "the key $key that signs is not in $list_file
 pc_keys=
 if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
     [ -s "$dir/kurvan.asc" ] || fail "$dir holds a repository but no kurvan.asc that says its keys: nothing changed"
-    shown=$(fingerprints "$dir/kurvan.asc")
+    shown=$(key_fingerprints "$dir/kurvan.asc")
     [ -n "$shown" ] || fail "$dir/kurvan.asc holds no public key: nothing changed"
     if ! contains "$shown" "$key"; then
         fail "the repository in $dir is signed with the key $shown, not with $key (found in $home):" \
@@ -313,7 +300,7 @@ if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
     else
         cp "$dir/kurvan.asc" "$pc_keys"
     fi
-    pc_shown=$(fingerprints "$pc_keys")
+    pc_shown=$(key_fingerprints "$pc_keys")
     for what in "kurvan.asc:$shown" "kurvan-archive-keyring.deb:$pc_shown"; do
         keys=${what#*:}
         same_keys "$keys" "$trusted" && continue
@@ -374,7 +361,7 @@ done
 # shellcheck disable=SC2086 # one argument per fingerprint
 GNUPGHOME=$scratch/keys gpg --batch --armor --export $trusted >"$scratch/kurvan.asc"
 GNUPGHOME=$scratch/keys gpgconf --kill gpg-agent 2>/dev/null || true
-same_keys "$(fingerprints "$scratch/kurvan.asc")" "$trusted" || fail "the exported keys are not exactly $trusted"
+same_keys "$(key_fingerprints "$scratch/kurvan.asc")" "$trusted" || fail "the exported keys are not exactly $trusted"
 
 # The packages, from the commit checked out: git must answer, or nothing is trusted.
 head=$(git -C "$root" rev-parse --verify -q HEAD 2>"$scratch/git.err") \
@@ -386,7 +373,7 @@ version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 of_release() { case $1 in *~"$suffix" | *~"$suffix"+*) ;; *) return 1 ;; esac; }
 # expected_dsc CODENAME SUFFIX: the source package the checkout's commit gives for the release.
 expected_dsc() {
-    [ -d "$scratch/source/$1" ] || sh "$root/tools/deb_source.sh" "$scratch/source/$1" "$1" "$2" >/dev/null
+    [ -d "$scratch/source/$1" ] || sh "$root/release/deb_source.sh" "$scratch/source/$1" "$1" "$2" >/dev/null
     ls "$scratch/source/$1"/kurvan_*.dsc
 }
 # current DEB: whether DEB is verifiably built from that source: the .dsc recorded
@@ -421,42 +408,43 @@ for x in db pool; do
 done
 mkdir -p "$stage/conf" "$stage/dists"
 [ ! -d "$dir/dists" ] || cp -a "$dir/dists/." "$stage/dists/"
-# reprepro's configuration, written anew each run from the releases given.
+# reprepro's configuration, written anew each run from the releases given
+# (checked above) and release/reprepro/distributions.in.
 : >"$stage/conf/distributions"
 for entry in "$@"; do
-    codename=${entry%%:*} arches=${entry##*:}
-    cat >>"$stage/conf/distributions" <<EOF
-Origin: Kurvan
-Label: Kurvan
-Codename: $codename
-Architectures: $(echo "$arches" | tr , ' ')
-Components: main
-Suite: $codename
-Description: Kurvan for $codename
-SignWith: ! $root/tools/repo_sign.sh
-
-EOF
+    split_entry "$entry"
+    sed -e '/^#/d' -e "s|@CODENAME@|$codename|g" -e "s|@ARCHES@|$(echo "$arch" | tr , ' ')|" \
+        -e "s|@SIGN@|$root/release/repo_sign.sh|" "$root/release/reprepro/distributions.in" >>"$stage/conf/distributions"
 done
 : >"$stage/conf/options"
 rr() { reprepro --silent -b "$stage" "$@"; }
 
 chosen=
 for entry in "$@"; do
-    codename=${entry%%:*} rest=${entry#*:}
-    suffix=${rest%%:*} arches=${rest#*:}
+    split_entry "$entry"
     [ -z "$only_releases" ] || contains "$only_releases" "$codename" || continue
-    for arch in $(echo "$arches" | tr , ' '); do
-        [ -z "$only_arches" ] || contains "$only_arches" "$arch" || continue
-        chosen="$chosen $codename:$suffix:$arch"
+    for a in $(echo "$arch" | tr , ' '); do
+        [ -z "$only_arches" ] || contains "$only_arches" "$a" || continue
+        chosen="$chosen $codename:$suffix:$a"
     done
 done
-total=$(echo "$chosen" | wc -w)
-begin=$(date +%s) n=0 added=
-for package in $chosen; do
-    codename=${package%%:*} rest=${package#*:}
-    suffix=${rest%%:*} arch=${rest#*:}
-    n=$((n + 1))
-    echo "[$n/$total, $(elapsed "$begin")] kurvan for $codename $arch"
+# emulate ARCH: this machine made to run ARCH's programs, for a build of ARCH,
+# with the qemu suite the release table names for this machine's release.
+emulate() {
+    host=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    suite=$(release_column "$host" 5) || fail "release/releases cannot be read"
+    command="sh $root/release/emulation.sh ${suite:-<suite>} ${host:-<codename>} $1"
+    [ -n "$suite" ] || fail "this machine does not run $1 programs, and release/releases names no qemu suite" \
+        "for its release ${host:-unknown}: run as root $command"
+    [ "$me" = 0 ] || fail "this machine does not run $1 programs: run as root $command (or make emulation)"
+    say "this machine does not run $1 programs yet: $command"
+    sh "$root/release/emulation.sh" "$suite" "$host" "$1" || fail "$command failed"
+}
+added=
+# publish_package CODENAME SUFFIX ARCH: the package taken or built, checked and added.
+# shellcheck disable=SC2317 # called through each_package
+publish_package() {
+    codename=$1 suffix=$2 arch=$3
     build=$from/$codename/$arch/build1
     ok=no
     for deb in "$build"/kurvan_*_"$arch".deb; do
@@ -470,15 +458,12 @@ for package in $chosen; do
     done
     if [ $ok = no ]; then
         # Emulation is set up only where a package of another architecture is built.
-        if ! arch-test "$arch" >/dev/null 2>&1; then
-            say "this machine does not run $arch programs yet: make emulation sets up qemu-user"
-            make -C "$root" emulation || fail "make emulation failed"
-        fi
-        sh "$root/tools/build_package.sh" "$from" "$codename" "$suffix" "$arch" \
-            || fail "tools/build_package.sh $from $codename $suffix $arch failed"
+        arch-test "$arch" >/dev/null 2>&1 || emulate "$arch"
+        sh "$root/release/build_package.sh" "$from" "$codename" "$suffix" "$arch" \
+            || fail "release/build_package.sh $from $codename $suffix $arch failed"
     fi
     for deb in "$build"/kurvan_*_"$arch".deb; do
-        [ -f "$deb" ] || fail "tools/build_package.sh left no kurvan_*_$arch.deb in $build"
+        [ -f "$deb" ] || fail "release/build_package.sh left no kurvan_*_$arch.deb in $build"
         current "$deb" || fail "$deb: the build left no record that ties it to the commit checked out"
         v=$(dpkg-deb -f "$deb" Version)
         of_release "$v" || fail "$deb: version $v is not one of $codename ($suffix)"
@@ -492,7 +477,9 @@ for package in $chosen; do
             "$v in its place: reprepro -b $dir -A $arch remove $codename kurvan, then run this again" >&2
         added="$added $codename/$arch"
     done
-done
+}
+# shellcheck disable=SC2086 # one argument per package
+each_package publish_package $chosen
 [ -n "$added" ] || fail "no release and architecture chosen"
 
 # The keyring package follows the keys: its version rises whenever the keys PCs
@@ -522,7 +509,7 @@ else
     say "the keys PCs get have changed: kurvan-archive-keyring $keyring_version"
 fi
 for entry in "$@"; do
-    codename=${entry%%:*}
+    split_entry "$entry"
     # shellcheck disable=SC2016 # reprepro's own format, not the shell's
     reprepro -b "$stage" --list-format='${version}\n' list "$codename" kurvan-archive-keyring | grep -qx "$keyring_version" \
         || rr --export=silent-never includedeb "$codename" "$keyring"
@@ -532,7 +519,7 @@ cp "$keyring" "$stage/kurvan-archive-keyring.deb"
 keyring_files "$stage/kurvan-archive-keyring.deb" >"$scratch/new-pc-keys.asc"
 cp "$scratch/new-pc-keys.asc" "$stage/kurvan.asc"
 for entry in "$@"; do
-    codename=${entry%%:*}
+    split_entry "$entry"
     printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
         "$uri" "$codename" /usr/share/keyrings/kurvan-archive-keyring.asc >"$stage/kurvan-$codename.sources"
 done
@@ -540,14 +527,14 @@ done
 # Before anything is published: every suite verifies with the keys the new
 # keyring package installs, and with those PCs hold now.
 for entry in "$@"; do
-    codename=${entry%%:*}
+    split_entry "$entry"
     release=$stage/dists/$codename/InRelease
     verifies "$release" "$scratch/new-pc-keys.asc" \
         || fail "$codename: InRelease does not verify with the keys of the new keyring package: nothing published"
     if [ -n "$pc_keys" ]; then
         verifies "$release" "$pc_keys" \
             || fail "$codename: InRelease would not verify on a PC that holds the keyring of now" \
-                "($(fingerprints "$pc_keys")): nothing published. A new signing key or subkey signs only" \
+                "($(key_fingerprints "$pc_keys")): nothing published. A new signing key or subkey signs only" \
                 "beside one PCs hold (docs/packaging.md, \"Changing the key\")"
     fi
 done

@@ -13,9 +13,11 @@
 #
 # Usage: bare_root_test.sh OUTDIR CODENAME [MAKE ARGUMENTS]   (e.g. build/releases trixie)
 # The make arguments default to "test"; "fuzz FUZZ_SECONDS=30 bench deb" tries the others.
+# See docs/packaging.md, "Built and checked as Debian does".
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/tools/common.sh"
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
 mkdir -p "$1/$2"
 out=$(cd "$1/$2" && pwd)
 codename=$2
@@ -25,9 +27,7 @@ targets=${*:-test}
 by_hand=
 [ "${BY_HAND:-}" != yes ] || by_hand="cd clone && sudo apt-get install -y build-essential && sudo apt-get build-dep -y ./ \
 && dpkg-buildpackage -b -us -uc && ls ../kurvan_*.deb"
-fail() { echo "FAIL ($codename): $*" >&2; exit 1; }
-
-sh "$root/tools/subids.sh"
+fail_prefix="FAIL ($codename)"
 
 clone=$out/clone
 rm -rf "$clone"
@@ -38,10 +38,8 @@ log=$out/make-$(echo "$targets" | cut -d' ' -f1).log
 start=$(date +%s)
 echo "make $targets in a bare $codename root, from a clone of $(git -C "$root" rev-parse --short HEAD); log: $log"
 # The root's own proc, sys and device nodes are set up and taken down by mmdebstrap.
-aptopt=$(release_aptopt "$codename")
-mmdebstrap --quiet --mode=unshare --variant=minbase --include=git,make,ca-certificates,sudo ${aptopt:+--aptopt="$aptopt"} \
-    --customize-hook="chroot \"\$1\" useradd --create-home --shell /bin/sh physicist" \
-    --customize-hook="echo 'physicist ALL=(ALL) NOPASSWD: ALL' >\"\$1/etc/sudoers.d/physicist\"" \
+make_root "$codename" --variant=minbase --include=git,make,ca-certificates,sudo \
+    --customize-hook="$root/release/hooks/plain_user.sh \"\$1\" physicist" \
     --customize-hook="copy-in $clone /home/physicist" \
     --customize-hook="chroot \"\$1\" chown -R physicist: /home/physicist/clone" \
     --customize-hook="chroot \"\$1\" runuser -l physicist -c 'cd clone && make $targets'" \

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The Kurvan developers
 # SPDX-License-Identifier: MIT
 # Builds Kurvan's package for one Debian release and architecture as Debian's
-# buildds do: sbuild builds the release's source package (tools/deb_source.sh)
+# buildds do: sbuild builds the release's source package (release/deb_source.sh)
 # in a clean root of that release that holds only build-essential, installs
 # just the declared Build-Depends and runs the tests.
 #
@@ -26,20 +26,23 @@
 #
 # Usage: build_package.sh OUTDIR CODENAME SUFFIX ARCH [SBUILD OPTIONS]
 #        (e.g. build/releases bookworm deb12 arm64)
+# See docs/packaging.md, "Built and checked as Debian does" and "Cross-building".
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
 [ $# -ge 4 ] || { echo "usage: $0 OUTDIR CODENAME SUFFIX ARCH [SBUILD OPTIONS]" >&2; exit 2; }
 mkdir -p "$1/$2/$4"
 outdir=$(cd "$1" && pwd)
 out=$outdir/$2/$4
 codename=$2 suffix=$3 arch=$4
 shift 4
-fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
+fail_prefix="FAIL ($codename $arch)"
 
-sh "$root/tools/subids.sh"
+# sbuild's unshare mode needs them too, where the root is made already.
+sh "$root/release/subids.sh"
 arch-test "$arch" >/dev/null 2>&1 || fail "this machine cannot run $arch programs: run make emulation first"
 
-. "$root/tools/common.sh"
 build_arch=$(root_arch "$arch") how=native
 if ! arch-test -n "$arch" >/dev/null 2>&1; then
     how=emulated
@@ -60,9 +63,8 @@ if [ -s "$tarball" ] && ! tar -tf "$tarball" ./usr/lib/apt/solvers/apt >/dev/nul
 fi
 if [ ! -s "$tarball" ]; then
     echo "  [$(elapsed "$begin")] $codename $arch: making a clean root with build-essential, $tarball"
-    aptopt=$(release_aptopt "$codename")
-    mmdebstrap --quiet --mode=unshare --variant=buildd --include=apt-utils --architectures="$build_arch" \
-        --skip=output/mknod --format=tar ${aptopt:+--aptopt="$aptopt"} "$codename" "$tarball.new"
+    make_root "$codename" --variant=buildd --include=apt-utils --architectures="$build_arch" \
+        --skip=output/mknod --format=tar "$codename" "$tarball.new"
     mv "$tarball.new" "$tarball"
 fi
 # sbuild's own options for the three ways.
@@ -76,21 +78,17 @@ case $how in
     *) set -- --arch="$arch" "$@" ;;
 esac
 
-src=$(sh "$root/tools/deb_source.sh" "$out/source" "$codename" "$suffix")
+src=$(sh "$root/release/deb_source.sh" "$out/source" "$codename" "$suffix")
 dsc=$out/source/kurvan_${src##*/kurvan-}.dsc
 
 # lintian of the release runs in the build's root and fails the build when it
 # fails. The upload's source (no SUFFIX) is shown every tag, overridden ones
 # too, as Debian's reviewers see it; it fails on errors only, and
-# tools/unstable_check.sh holds each other tag against docs/packaging.md.
+# release/unstable_check.sh holds each other tag against docs/packaging.md.
 config=$out/sbuildrc
 opts="'--fail-on', 'error,warning', '--display-info'"
 [ -n "$suffix" ] || opts="'--fail-on', 'error', '--display-info', '--display-experimental', '--pedantic', '--show-overrides'"
-cat >"$config" <<CONF
-\$lintian_opts = [$opts];
-\$lintian_require_success = 1;
-1;
-CONF
+sed -e '/^#/d' -e "s|@LINTIAN_OPTS@|$opts|" "$root/release/sbuildrc.in" >"$config"
 
 dir=$out/${BUILD:-build1}
 rm -rf "$dir"

@@ -4,7 +4,7 @@
 # Checks the lab's apt repository end to end, for this machine's architecture,
 # as a lab lives with it:
 #   1. a clone of this commit is the lab's checkout, holding the packages that
-#      make debian-releases built here; its tools/repo.sh publishes them into a
+#      make debian-releases built here; its release/repo.sh publishes them into a
 #      repository in a temporary folder, signed with a key it makes there; no
 #      private key (nor a GnuPG home) lands in the published folder, and a key
 #      folder inside the checkout is refused;
@@ -14,13 +14,13 @@
 #      signing), "otherkey" (signed by another key, named with --key and a GnuPG
 #      home of its own) and "unsigned" (no InRelease, no Release.gpg);
 #   4. the next version: a changelog entry committed in the lab's checkout,
-#      whose packages repo.sh builds there (with tools/build_package.sh) beside
+#      whose packages repo.sh builds there (with release/build_package.sh) beside
 #      the first release's;
 #   5. python3's http.server serves the repositories on 127.0.0.1, on a free
 #      port, until this script ends (or 30 minutes at most);
 #   6. for each release, mmdebstrap makes a fresh minimal root of it in a user
 #      namespace (which shares the machine's network) and runs
-#      tools/repo_check_pc.sh in it: apt refuses each bad repository; the
+#      release/repo_check_pc.sh in it: apt refuses each bad repository; the
 #      README's set-up installs the first version, which starts; then the lab's
 #      checkout publishes the next version of that release into the same
 #      repository, and apt upgrade brings it. The first release reads the
@@ -34,18 +34,19 @@
 #
 # Usage: repo_check.sh OUTDIR CODENAME:SUFFIX ...    (e.g. build/repo-check bookworm:deb12 trixie:deb13)
 # The packages are taken from, or built into, build/releases/<codename>/<arch>/build1.
+# See docs/lab.md.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/tools/common.sh"
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 shift
-arch=$(dpkg --print-architecture)
-fail() { echo "FAIL (repo check): $*" >&2; exit 1; }
+host_arch=$(dpkg --print-architecture)
+fail_prefix="FAIL (repo check)"
 say() { printf '\n=== repo check: %s\n' "$*"; }
 
 [ "$(id -u)" = 0 ] || fail "run as root: mmdebstrap's unshare mode maps root's subordinate ids"
-sh "$root/tools/subids.sh"
 
 tmp=$(mktemp -d /tmp/kurvan-repo-check.XXXXXX)
 www=$tmp/www
@@ -65,8 +66,9 @@ start=$(date +%s)
 given=$*
 entries='' codenames=''
 for r in "$@"; do
-    entries="$entries $r:$arch"
-    codenames="$codenames ${r%%:*}"
+    entries="$entries $r:$host_arch"
+    split_entry "$r"
+    codenames="$codenames $codename"
 done
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 url=http://127.0.0.1:$port
@@ -79,10 +81,10 @@ lab=$tmp/lab
 git clone --quiet "$root" "$lab"
 for c in $codenames; do
     mkdir -p "$lab/build/releases/$c"
-    [ ! -d "$releases/$c/$arch" ] || cp -a "$releases/$c/$arch" "$lab/build/releases/$c/"
+    [ ! -d "$releases/$c/$host_arch" ] || cp -a "$releases/$c/$host_arch" "$lab/build/releases/$c/"
 done
 version=$(dpkg-parsechangelog -l "$lab/debian/changelog" -S Version)
-publish() { sh "$lab/tools/repo.sh" --dir "$www/repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" "$@"; }
+publish() { sh "$lab/release/repo.sh" --dir "$www/repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" "$@"; }
 # The repository's state: every file's path and sha256.
 state() { (cd "$www/repo" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 
@@ -111,14 +113,11 @@ for f in $(echo "$printed" | sed 's/.*keys //; s/\.$//'); do
     grep -q "$f" "$tmp/shown" || fail "gpg --show-keys does not show the key $f that make repo printed"
 done
 [ "$(sort "$tmp/ctrl" | xargs)" = "./ ./control" ] || fail "the keyring package has more than its control file"
-# gpg only reads here, in a GnuPG home of the check's own.
-install -d -m 700 "$tmp/showhome"
-GNUPGHOME=$tmp/showhome gpg --batch --with-colons --show-keys "$www/repo/kurvan.asc" >"$tmp/keys" 2>/dev/null
-[ "$(grep -c '^pub:' "$tmp/keys")" = 1 ] || fail "kurvan.asc does not hold exactly one public key"
-! grep -q '^sec' "$tmp/keys" || fail "kurvan.asc holds a private key"
+[ "$(key_fingerprints "$www/repo/kurvan.asc" | wc -w)" = 1 ] || fail "kurvan.asc does not hold exactly one public key"
+[ -z "$(private_keys "$www/repo")" ] || fail "kurvan.asc holds a private key"
 labkey=$(cat "$tmp/labkey/fingerprint")
 # shellcheck disable=SC2086
-if sh "$lab/tools/repo.sh" --dir "$tmp/refused" --from "$lab/build/releases" --key-dir "$lab/build/repo-key" $entries \
+if sh "$lab/release/repo.sh" --dir "$tmp/refused" --from "$lab/build/releases" --key-dir "$lab/build/repo-key" $entries \
         >"$tmp/refused.log" 2>&1; then
     fail "repo.sh accepted a key folder inside the checkout"
 fi
@@ -128,12 +127,12 @@ grep 'inside the checkout' "$tmp/refused.log" || { cat "$tmp/refused.log" >&2; f
 say "publishing with a missing and with a foreign key folder is refused, the repository unchanged"
 # A foreign key folder: one that signed a repository of its own.
 # shellcheck disable=SC2086
-sh "$lab/tools/repo.sh" --dir "$tmp/foreign-repo" --from "$lab/build/releases" --key-dir "$tmp/foreignkey" $entries >/dev/null
+sh "$lab/release/repo.sh" --dir "$tmp/foreign-repo" --from "$lab/build/releases" --key-dir "$tmp/foreignkey" $entries >/dev/null
 state >"$tmp/state.before"
 for keydir in "$tmp/nokey" "$tmp/foreignkey"; do
     rc=0
     # shellcheck disable=SC2086
-    sh "$lab/tools/repo.sh" --dir "$www/repo" --from "$lab/build/releases" --key-dir "$keydir" $entries \
+    sh "$lab/release/repo.sh" --dir "$www/repo" --from "$lab/build/releases" --key-dir "$keydir" $entries \
         >"$tmp/refused.log" 2>&1 || rc=$?
     cat "$tmp/refused.log"
     [ $rc != 0 ] || fail "repo.sh published with the key folder $keydir"
@@ -153,7 +152,7 @@ cp -a "$www/repo" "$www/unsigned"
 for c in $codenames; do
     # A changed description, of the same length, in the index; without the
     # compressed one, apt fetches that (a changed size would be refused before the hash).
-    packages=$www/tampered/dists/$c/main/binary-$arch/Packages
+    packages=$www/tampered/dists/$c/main/binary-$host_arch/Packages
     sed -i 's/^Description: viewer/Description: VIEWER/' "$packages"
     grep -q '^Description: VIEWER' "$packages" || fail "nothing to change in $packages"
     rm "$packages.gz"
@@ -161,9 +160,9 @@ for c in $codenames; do
 done
 install -d -m 700 "$tmp/otherkey"
 GNUPGHOME=$tmp/otherkey gpg --batch --quiet --passphrase '' --quick-gen-key "Someone else" ed25519 sign never 2>/dev/null
-other=$(GNUPGHOME=$tmp/otherkey gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+other=$(home_key "$tmp/otherkey")
 # shellcheck disable=SC2086
-GNUPGHOME=$tmp/otherkey sh "$lab/tools/repo.sh" --dir "$www/otherkey" --from "$lab/build/releases" --key "$other" \
+GNUPGHOME=$tmp/otherkey sh "$lab/release/repo.sh" --dir "$www/otherkey" --from "$lab/build/releases" --key "$other" \
     $entries >/dev/null
 
 say "serving $www on $url"
@@ -198,16 +197,17 @@ git -C "$lab" -c user.name=check -c user.email=check@localhost commit --quiet -a
 # Built and published first into a scratch repository, so that each release's
 # root below still meets the first version before the next is published for it.
 # shellcheck disable=SC2086
-sh "$lab/tools/repo.sh" --dir "$tmp/next-repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" $entries
+sh "$lab/release/repo.sh" --dir "$tmp/next-repo" --from "$lab/build/releases" --key-dir "$tmp/labkey" $entries
 for c in $codenames; do
-    ls "$lab/build/releases/$c/$arch/build1/kurvan_$next~"*.dsc >/dev/null 2>&1 \
+    ls "$lab/build/releases/$c/$host_arch/build1/kurvan_$next~"*.dsc >/dev/null 2>&1 \
         || fail "$c: the package in build1 was not built from the new commit's source"
 done
 
 mode=http
 for r in "$@"; do last=$r; done
 for r in "$@"; do
-    c=${r%%:*} suffix=${r#*:}
+    split_entry "$r"
+    c=$codename
     uri=$url/repo
     [ $mode = http ] || uri=file:$www/repo
     say "$c: a fresh root reads the repository at $uri"
@@ -215,11 +215,11 @@ for r in "$@"; do
     sed -i "s#^URIs: .*#URIs: $uri#" "$www/repo/kurvan-$c.sources"
     rm -rf "$tmp/pc"
     mkdir "$tmp/pc"
-    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$c.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
+    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$c.sources" "$root/release/repo_check_pc.sh" \
+        "$root/release/lib.sh" "$tmp/pc"
     # The hooks run in order: the PC's checks in the root, the newer version
     # published from the machine (and copied in again for file:), the upgrade.
-    # The root's host name resolves, as on a PC, so that sudo need not warn.
-    set -- --customize-hook="echo \"127.0.1.1 \$(hostname)\" >>\"\$1/etc/hosts\"" --customize-hook="copy-in $tmp/pc /root"
+    set -- --customize-hook="$root/release/hooks/hosts.sh" --customize-hook="copy-in $tmp/pc /root"
     [ $mode = http ] || set -- "$@" --customize-hook="mkdir -p \"\$1$www\"" --customize-hook="copy-in $www/repo $www"
     set -- "$@" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh refuse $c $url $(readlink /proc/self/ns/net)" \
@@ -229,7 +229,7 @@ for r in "$@"; do
     # signing beside the current one (keyring package 2) as the next version
     # comes, then the old key is dropped (keyring package 3).
     if [ "$r" = "$last" ]; then
-        publish_next="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases"
+        publish_next="sh $lab/release/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases"
         set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh unattended-setup $c" \
             --customize-hook="$publish_next --only-releases $c $entries" \
             --customize-hook="$publish_next --next-key-dir $tmp/nextkey $entries"
@@ -240,17 +240,15 @@ for r in "$@"; do
         set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh unattended $c $next~$suffix 3"
     else
         set -- "$@" \
-            --customize-hook="sh $lab/tools/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases --only-releases $c $entries"
+            --customize-hook="sh $lab/release/repo.sh --dir $www/repo --key-dir $tmp/labkey --uri $uri --from $lab/build/releases --only-releases $c $entries"
         [ $mode = http ] || set -- "$@" --customize-hook="copy-in $www/repo $www"
         set -- "$@" --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh upgrade $c $next~$suffix"
     fi
     log=$out/$c.log
     rc=0
-    aptopt=$(release_aptopt "$c")
     include=sudo
     [ "$r" != "$last" ] || include=sudo,unattended-upgrades
-    timeout 900 mmdebstrap --quiet --mode=unshare --variant=minbase --include=$include ${aptopt:+--aptopt="$aptopt"} \
-        "$@" "$c" /dev/null >"$log" 2>&1 || rc=$?
+    root_timeout=900 make_root "$c" --variant=minbase --include=$include "$@" "$c" /dev/null >"$log" 2>&1 || rc=$?
     # apt's messages, less the packages' download and unpacking.
     sed -n '/^# /,$p' "$log" | grep -Ev '^(Get|Hit|Ign):|^(Selecting|Preparing|Unpacking|Setting up|Processing) |^\(Reading database|^debconf|^invoke-rc.d|^WARNING: apt does not|^$' || true
     [ $rc = 0 ] || { tail -n 30 "$log" >&2; fail "$c: see $log"; }
@@ -264,8 +262,9 @@ if [ -n "${RELEASE_UPGRADE:-}" ]; then
     from=${RELEASE_UPGRADE%%:*} to=${RELEASE_UPGRADE#*:}
     from_suffix='' to_suffix=''
     for r in $given; do
-        [ "${r%%:*}" != "$from" ] || from_suffix=${r#*:}
-        [ "${r%%:*}" != "$to" ] || to_suffix=${r#*:}
+        split_entry "$r"
+        [ "$codename" != "$from" ] || from_suffix=$suffix
+        [ "$codename" != "$to" ] || to_suffix=$suffix
     done
     if [ -z "$from_suffix" ] || [ -z "$to_suffix" ]; then
         fail "RELEASE_UPGRADE=$RELEASE_UPGRADE: both releases must be among those checked"
@@ -274,14 +273,15 @@ if [ -n "${RELEASE_UPGRADE:-}" ]; then
     sed -i "s#^URIs: .*#URIs: $url/repo#" "$www/repo/kurvan-$from.sources"
     rm -rf "$tmp/pc"
     mkdir "$tmp/pc"
-    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$from.sources" "$root/tools/repo_check_pc.sh" "$tmp/pc"
+    cp "$www/repo/kurvan-archive-keyring.deb" "$www/repo/kurvan-$from.sources" "$root/release/repo_check_pc.sh" \
+        "$root/release/lib.sh" "$tmp/pc"
     log=$out/$from-to-$to.log
     rc=0
     # The root moves to TO, so it takes TO's apt option where FROM has none.
-    aptopt=$(release_aptopt "$to")
-    [ -n "$aptopt" ] || aptopt=$(release_aptopt "$from")
-    timeout 1800 mmdebstrap --quiet --mode=unshare --variant=minbase --include=sudo ${aptopt:+--aptopt="$aptopt"} \
-        --customize-hook="echo \"127.0.1.1 \$(hostname)\" >>\"\$1/etc/hosts\"" --customize-hook="copy-in $tmp/pc /root" \
+    apt_suite=$to
+    [ -n "$(release_aptopt "$to")" ] || apt_suite=$from
+    root_timeout=1800 make_root "$apt_suite" --variant=minbase --include=sudo \
+        --customize-hook="$root/release/hooks/hosts.sh" --customize-hook="copy-in $tmp/pc /root" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh install $from $next~$from_suffix" \
         --customize-hook="chroot \"\$1\" sh /root/pc/repo_check_pc.sh release-upgrade $from $to $next~$to_suffix" \
         "$from" /dev/null >"$log" 2>&1 || rc=$?

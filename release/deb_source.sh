@@ -19,13 +19,13 @@
 # before the Debian revision, and below 1.0-1 itself, so that the package
 # Debian ships replaces them. The entry is dated one second after the entry
 # below it, so that it is the newest and the same commit always gives the
-# same packages. Where the Makefile's release table gives the release fields of
-# debian/control of its own (CONTROL_<codename>: an older Standards-Version,
-# fields an older dpkg does not default), they are written into its source.
+# same packages. Where the release table (release/releases) gives the release
+# fields of debian/control of its own (an older Standards-Version, fields an
+# older dpkg does not default), they are written into its source.
 #
 # Usage: deb_source.sh OUTDIR [CODENAME SUFFIX]
 # An empty SUFFIX gives the source as committed, the one an upload carries.
-# Without CODENAME and SUFFIX (a system the Makefile's RELEASES does not name):
+# Without CODENAME and SUFFIX (a system the release table does not name):
 # the release this machine runs (ubuntu24.04 on Ubuntu 24.04); with no release
 # number, the plain version.
 # Prints the path of the unpacked source, OUTDIR/kurvan-<version>, beside which
@@ -35,11 +35,10 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 # Only a checkout's own top folder: an unpacked source package below a checkout
 # would otherwise pack the checkout around it.
-. "$root/tools/common.sh"
-if ! checkout_top "$root"; then
-    echo "deb_source.sh: $root is no git checkout; in an unpacked source package, run dpkg-buildpackage there" >&2
-    exit 1
-fi
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
+fail_prefix=deb_source.sh
+checkout_top "$root" || fail "$root is no git checkout; in an unpacked source package, run dpkg-buildpackage there"
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
     echo "deb_source.sh: note: the package is made from commit $(git -C "$root" rev-parse --short HEAD); the changes not committed are not in it" >&2
 fi
@@ -79,8 +78,8 @@ if [ -n "$suffix" ]; then
     mv "$entry" "$tree/debian/changelog"
     chmod 644 "$tree/debian/changelog"
     # The release's own fields of the source paragraph, Name:value each.
-    fields=$(make -s --no-print-directory -C "$root" release-table | sed -n "s/^$codename:[^ ]* *//p")
-    for f in $fields; do
+    fields=$(release_column "$codename" 6) || fail "release/releases cannot be read"
+    for f in $(echo "$fields" | tr , ' ' | sed 's/^-$//'); do
         awk -v n="${f%%:*}" -v v="${f#*:}" '
             !end && index($0, n ":") == 1 { print n ": " v; done = 1; next }
             !end && /^$/ { if (!done) print n ": " v; end = 1 }

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The Kurvan developers
 # SPDX-License-Identifier: MIT
 # Runs inside a fresh root of one release, as a lab PC does, for
-# tools/repo_check.sh. /root/pc holds what the README says a PC gets: the
+# release/repo_check.sh. /root/pc holds what the README says a PC gets: the
 # keyring package kurvan-archive-keyring.deb and kurvan-CODENAME.sources.
 #
 # Usage: repo_check_pc.sh refuse CODENAME URL NETNS   apt refuses each bad repository below URL
@@ -16,11 +16,16 @@
 #        repo_check_pc.sh release-upgrade CODENAME NEXT VERSION
 #                                                     the PC moves to the release NEXT as Debian's
 #                                                     release notes say, and ends with VERSION, which starts
+# See docs/lab.md.
 set -eu
 step=$1 codename=$2
+# The library lies beside this script, in the tree and in the root alike.
+root=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=release/lib.sh
+. "$root/lib.sh"
+fail_prefix="FAIL ($codename, in the root)"
 cd /root/pc
 export DEBIAN_FRONTEND=noninteractive
-fail() { echo "FAIL ($codename, in the root): $*" >&2; exit 1; }
 show() { printf '\n# %s\n' "$*"; }
 
 # The program starts and keeps running until timeout ends it (status 124), with

@@ -5,9 +5,9 @@
 # Debian's own infrastructure does, each step in a clean root of that release
 # and architecture:
 #   1. mmdebstrap makes a minimal root to install and test the package in
-#      (tarball); tools/build_package.sh makes one holding only
+#      (tarball); release/build_package.sh makes one holding only
 #      build-essential;
-#   2. sbuild builds the release's source package (tools/build_package.sh) in
+#   2. sbuild builds the release's source package (release/build_package.sh) in
 #      it, installing just the declared Build-Depends and running the tests;
 #      then lintian of that release runs in that root;
 #   3. blhc checks that the build log shows every hardening flag;
@@ -26,18 +26,19 @@
 # Usage: release_check.sh OUTDIR CODENAME SUFFIX [ARCH]
 #        (e.g. build/releases trixie deb13 arm64; ARCH defaults to this machine's)
 # Everything lands in OUTDIR/CODENAME/ARCH/, the package in build1/.
+# See docs/packaging.md, "Built and checked as Debian does".
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/tools/common.sh"
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
 codename=$2 suffix=$3 arch=${4:-$(dpkg --print-architecture)}
 mkdir -p "$1/$codename/$arch"
 outdir=$(cd "$1" && pwd)
 out=$outdir/$codename/$arch
 say() { printf '\n=== %s %s: %s\n' "$codename" "$arch" "$*"; }
-fail() { echo "FAIL ($codename $arch): $*" >&2; exit 1; }
+fail_prefix="FAIL ($codename $arch)"
 
 [ "$(id -u)" = 0 ] || fail "run as root: piuparts needs it"
-sh "$root/tools/subids.sh"
 if [ -z "${REPRODUCE:-}" ]; then
     REPRODUCE=yes
     [ "${EMULATED:-}" != yes ] || REPRODUCE=no
@@ -45,7 +46,7 @@ fi
 
 start=$(date +%s)
 say "clean roots: one with build-essential, one minimal"
-# The build's root (tools/build_package.sh): the architecture's own, or this
+# The build's root (release/build_package.sh): the architecture's own, or this
 # machine's for a cross build.
 tarball=$outdir/$codename/$(root_arch "$arch")/buildd.tar
 minbase=$out/minbase.tar.gz
@@ -55,17 +56,18 @@ trap 'rm -f "$tarball" "$minbase"' EXIT
 trap 'exit 1' INT TERM HUP
 # piuparts unpacks it with gzip; its device nodes are the root's own.
 # Its apt option, if any, stays in it for piuparts' and autopkgtest's apt.
-aptopt=$(release_aptopt "$codename")
-mmdebstrap --quiet --mode=unshare --variant=minbase --architectures="$arch" ${aptopt:+--aptopt="$aptopt"} \
-    "$codename" "$minbase"
+make_root "$codename" --variant=minbase --architectures="$arch" "$codename" "$minbase"
 
 say "build with the tests, and lintian"
-sh "$root/tools/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --run-lintian
-log=$(ls "$out"/build1/kurvan_*_"$arch".build)
-sed -n '/^Running lintian/,/Lintian run/p' "$log"
+sh "$root/release/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --run-lintian
+log=$(build_log "$out/build1" "$arch")
+[ -n "$log" ] || fail "no build log in $out/build1"
+log_part "$log" lintian
 deb=$(ls "$out"/build1/kurvan_*_"$arch".deb)
 dsc=$out/source/kurvan_$(dpkg-deb -f "$deb" Version).dsc
-grep -E '^[0-9]+% tests passed' "$log" || fail "no test results in $log"
+tests=$(log_part "$log" tests)
+[ -n "$tests" ] || fail "no test results in $log"
+echo "$tests"
 
 say "hardening flags in the build log"
 # blhc passes over CMake's query of the compiler's predefined macros (for moc),
@@ -98,9 +100,9 @@ cat "$out/autopkgtest/summary"
 if [ "$REPRODUCE" = yes ]; then
     say "second build, to compare"
     rm -f "$tarball"
-    BUILD=build2 sh "$root/tools/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --no-run-lintian \
+    BUILD=build2 sh "$root/release/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --no-run-lintian \
         || fail "second build failed: see the log in $out/build2"
-    sh "$root/tools/compare_builds.sh" "$out/build1" "$out/build2" || fail "the two builds differ"
+    sh "$root/release/compare_builds.sh" "$out/build1" "$out/build2" || fail "the two builds differ"
     echo "reproducible: both builds gave the same bytes"
 fi
 
