@@ -84,7 +84,7 @@ dsc=$out/source/kurvan_${src##*/kurvan-}.dsc
 # lintian of the release runs in the build's root and fails the build when it
 # fails. The upload's source (no SUFFIX) is shown every tag, overridden ones
 # too, as Debian's reviewers see it; it fails on errors only, and
-# release/unstable_check.sh holds each other tag against docs/packaging.md.
+# release/unstable_check.sh holds each other tag against release/lintian-accepted.
 config=$out/sbuildrc
 opts="'--fail-on', 'error,warning', '--display-info'"
 [ -n "$suffix" ] || opts="'--fail-on', 'error', '--display-info', '--display-experimental', '--pedantic', '--show-overrides'"

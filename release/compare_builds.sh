@@ -5,7 +5,7 @@
 # must have a twin of the same name and the same bytes in DIR2 (cmp decides).
 # Prints the sha256 of each pair; where a pair differs, diffoscope says what
 # differs inside (installed with apt-get where it is missing and this runs as
-# root). See docs/packaging.md, "Cross-built and native, byte for byte".
+# root). See docs/packaging.md, "Cross-building", and docs/measurements.md.
 #
 # Usage: compare_builds.sh DIR1 DIR2
 set -eu

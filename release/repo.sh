@@ -236,7 +236,7 @@ in the key folder $1 (its private key in gnupg/, without a passphrase).
 Keep an encrypted copy of the whole folder away from this machine, e.g. on a USB
 stick kept locked away; gpg asks for a passphrase to protect it with:
     tar -C $1 --exclude='S.*' -cf - . | gpg --symmetric --output kurvan-repo-key.tar.gpg
-(README, "The key", says how to bring it back.) Every later version is signed
+(docs/lab.md, "The key", says how to bring it back.) Every later version is signed
 with the keys of this folder. It never goes into the repository or into git.
 EOF
 }
@@ -253,7 +253,7 @@ if [ -z "$key" ]; then
         if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
             fail "the repository in $dir is signed with the key $(key_fingerprints "$dir/kurvan.asc"), and there is no" \
                 "key folder $key_dir: nothing changed. Publish as the user who holds the key folder, name it" \
-                "with REPO_KEY_DIR=..., or bring it back from its copy (README, \"The key\")"
+                "with REPO_KEY_DIR=..., or bring it back from its copy (docs/lab.md, \"The key\")"
         fi
         new_key "$key_dir"
     fi
@@ -290,7 +290,7 @@ if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
     [ -n "$shown" ] || fail "$dir/kurvan.asc holds no public key: nothing changed"
     if ! contains "$shown" "$key"; then
         fail "the repository in $dir is signed with the key $shown, not with $key (found in $home):" \
-            "nothing changed. Publish with the repository's key, or change the key as docs/packaging.md says"
+            "nothing changed. Publish with the repository's key, or change the key as docs/lab.md says"
     fi
     # What PCs hold now: the keyring package a PC's set-up installs (kurvan.asc before it existed).
     pc_keys=$scratch/pc-keys.asc
@@ -535,7 +535,7 @@ for entry in "$@"; do
         verifies "$release" "$pc_keys" \
             || fail "$codename: InRelease would not verify on a PC that holds the keyring of now" \
                 "($(key_fingerprints "$pc_keys")): nothing published. A new signing key or subkey signs only" \
-                "beside one PCs hold (docs/packaging.md, \"Changing the key\")"
+                "beside one PCs hold (docs/lab.md, \"The key\")"
     fi
 done
 found=$(private_keys "$stage"; private_keys "$dir")

@@ -8,7 +8,7 @@
 # (-E -I --pedantic). lintian fails it on an error; each other tag it reports
 # must be named with its reason in release/lintian-accepted, so that a new
 # finding stops it until it is mended or accepted. The findings land in
-# OUTDIR/unstable/ARCH/lintian.txt. See docs/packaging.md, "The upload".
+# OUTDIR/unstable/ARCH/lintian.txt. See docs/upload.md.
 #
 # Usage: unstable_check.sh OUTDIR [ARCH]   (e.g. build/releases; ARCH defaults to this machine's)
 set -eu
