@@ -124,6 +124,24 @@ dpkg-deb --root-owner-group --build "$tmp/evil" "$repo/kurvan-archive-keyring.de
 refused "not a keyring package as make repo builds it"
 cp "$tmp/keyring.deb" "$repo/kurvan-archive-keyring.deb"
 
+row "a checkout in which git cannot answer"
+# As root, a checkout of another user: git refuses it ("dubious ownership").
+# As another user, a copy without its git folder.
+git clone --quiet "$src" "$tmp/theirs"
+if [ "$(id -u)" = 0 ]; then
+    chown -R nobody "$tmp/theirs"
+else
+    rm -rf "$tmp/theirs/.git"
+fi
+state >"$tmp/before"
+if sh "$tmp/theirs/release/repo.sh" --dir "$repo" --from "$tmp/releases" --key-dir "$keys" "$rel:$suffix:$arch" >"$tmp/out" 2>&1; then
+    bad "published from a checkout git cannot answer in"
+else
+    grep -q 'git cannot tell the commit' "$tmp/out" || bad "did not say that git cannot tell the commit"
+fi
+sed 's/^/  /' "$tmp/out"
+state | cmp -s - "$tmp/before" || bad "the repository changed"
+
 row "a fingerprint file that is a command"
 install -d -m 700 "$tmp/cmd" "$tmp/cmd/gnupg"
 printf '%s\n' "/./d;1e touch $tmp/ran" >"$tmp/cmd/fingerprint"
