@@ -474,7 +474,7 @@ publish_package() {
         # shellcheck disable=SC2016 # reprepro's own format, not the shell's
         held=$(reprepro -b "$stage" -A "$arch" --list-format='${version}' list "$codename" kurvan)
         [ "$held" = "$v" ] || echo "repo.sh: note: $codename $arch keeps kurvan $held, above $v; to publish" \
-            "$v in its place: reprepro -b $dir -A $arch remove $codename kurvan, then run this again" >&2
+            "$v in its place: reprepro -b $dir --export=never -A $arch remove $codename kurvan, then run this again" >&2
         added="$added $codename/$arch"
     done
 }
