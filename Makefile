@@ -82,17 +82,10 @@ REPO_DROP_KEY :=
 REPO_RELEASES :=
 REPO_ARCHES   :=
 RELEASE_DIR := build/release
-TEST_DIR    := build/sanitize
-CLANG_TEST_DIR := build/sanitize-clang
-BENCH_DIR   := build/bench
 DEB_DIR     := build/deb
 JOBS        := $(shell nproc 2>/dev/null || echo 2)
 
-FUZZ_DIR     := build/fuzz
-FUZZ_CORPUS  := tests/fuzz/corpus
 FUZZ_SECONDS := 600
-FUZZ_RUN     := QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/tests/fuzz/fuzz_zel -max_len=16384 -timeout=20 \
-                -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_DIR)/artifacts/
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -111,49 +104,23 @@ run: build
 	cd data && ../$(RELEASE_DIR)/kurvan
 
 # Everything installed in one go. The package is built without running the tests
-# in it, since they run right after with sanitizers.
+# in it, since they run right after with sanitizers (tools/test.sh).
 test:
 	$(MAKE) setup SETUP_PROFILES= PACKAGES="$(TEST_PACKAGES) $(FUZZ_PACKAGES)"
 	DEB_BUILD_OPTIONS="$(strip $(DEB_BUILD_OPTIONS) nocheck)" $(MAKE) deb
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DKURVAN_SANITIZE=ON -DKURVAN_DEB_DIR=$(CURDIR)/$(DEB_DIR)
-	cmake --build $(TEST_DIR) -j $(JOBS)
-	ctest --test-dir $(TEST_DIR) --output-on-failure
-	sh tests/desktop_session.sh $(TEST_DIR)
-	@# The same sanitizers in clang, whose UBSan reports what GCC's lets pass.
-	cmake -S . -B $(CLANG_TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON \
-	      -DKURVAN_SANITIZE=ON
-	cmake --build $(CLANG_TEST_DIR) -j $(JOBS)
-	ctest --test-dir $(CLANG_TEST_DIR) --output-on-failure
+	sh tools/test.sh $(JOBS)
 
-# New inputs collect in $(FUZZ_DIR)/work; only those that add coverage are
-# merged into the committed corpus, which make test replays.
 fuzz:
 	$(MAKE) setup PACKAGES="$(FUZZ_PACKAGES)"
-	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	      -DKURVAN_FUZZ=ON -DBUILD_TESTING=OFF
-	cmake --build $(FUZZ_DIR) --target fuzz_zel -j $(JOBS)
-	mkdir -p $(FUZZ_DIR)/work $(FUZZ_DIR)/artifacts
-	$(FUZZ_RUN) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -dict=tests/fuzz/zel.dict \
-	            $(FUZZ_DIR)/work $(FUZZ_CORPUS)
-	$(FUZZ_RUN) -merge=1 $(FUZZ_CORPUS) $(FUZZ_DIR)/work
+	sh tools/fuzz.sh $(FUZZ_SECONDS) $(JOBS)
 
-# Release build of kurvan, the benchmarks and the bare window they compare it
-# with; all run under one private Xvfb.
 bench:
 	$(MAKE) setup PACKAGES="$(BENCH_PACKAGES)"
-	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKURVAN_BENCH=ON
-	cmake --build $(BENCH_DIR) --target kurvan kurvan_bench bare_window text_window first_paint -j $(JOBS)
-	sh bench/run.sh $(BENCH_DIR)
+	sh tools/bench.sh $(JOBS)
 
-# The source package of this machine's release (release/deb_source.sh), built as
-# Debian builds it: dpkg-buildpackage with debian/rules, the tests included
-# unless DEB_BUILD_OPTIONS has nocheck.
 deb:
 	$(MAKE) setup SETUP_PROFILES="$(DEB_PROFILES)"
-	rm -rf $(DEB_DIR)
-	src=$$(sh release/deb_source.sh $(DEB_DIR) $(subst :, ,$(filter $(HOST_CODENAME):%,$(RELEASES)))) && cd "$$src" && \
-	  dpkg-buildpackage -b -us -uc $(if $(DEB_PROFILES),--build-profiles=$(DEB_PROFILES))
-	@ls $(DEB_DIR)/*.deb
+	sh release/deb.sh $(DEB_DIR) $(DEB_PROFILES)
 
 DEB_PROFILES = $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),nocheck)
 
