@@ -9,7 +9,7 @@
 # throws the root away afterwards; the log stays in OUTDIR.
 #
 # With BY_HAND=yes it then builds the package by hand in the checkout, with the
-# README's commands for a system other than Debian 12 and 13.
+# commands docs/building.md gives for another Debian-based system.
 #
 # Usage: bare_root_test.sh OUTDIR CODENAME [MAKE ARGUMENTS]   (e.g. build/releases trixie)
 # The make arguments default to "test"; "fuzz FUZZ_SECONDS=30 bench deb" tries the others.
