@@ -71,9 +71,10 @@ git -C "$root" -c tar.umask=022 archive --format=tar --prefix="kurvan-$upstream/
 
 if [ -n "$suffix" ]; then
     entry=$work/changelog
+    stamp=$(($(field "$tree" Timestamp) + 1))
     printf 'kurvan (%s) %s; urgency=medium\n\n  * Built for %s.\n\n -- %s  %s\n\n' \
         "$version" "$codename" "$codename" "$(field "$tree" Maintainer)" \
-        "$(LC_ALL=C date -u -R -d "@$(($(field "$tree" Timestamp) + 1))")" >"$entry"
+        "$(LC_ALL=C date -u -R -d "@$stamp")" >"$entry"
     cat "$tree/debian/changelog" >>"$entry"
     mv "$entry" "$tree/debian/changelog"
     chmod 644 "$tree/debian/changelog"
@@ -86,7 +87,12 @@ if [ -n "$suffix" ]; then
             { print }' "$tree/debian/control" >"$work/control"
         mv "$work/control" "$tree/debian/control"
         chmod 644 "$tree/debian/control"
+        touch -d "@$stamp" "$tree/debian/control"
     done
+    # dpkg-source clamps the times in its tarball to the entry's date, but
+    # not those before it: dated so, what is written here gives the same bytes
+    # whenever this runs, also in the second the entry below was made.
+    touch -d "@$stamp" "$tree/debian/changelog" "$tree/debian"
 fi
 # The source package of an earlier version goes too, so that OUTDIR holds this one only.
 rm -rf "$out"/kurvan-* "$out"/kurvan_*.dsc "$out"/kurvan_*.tar.*

@@ -62,6 +62,7 @@ for f in "$work/out-clean"/kurvan_*.tar.xz "$work/out-clean"/kurvan_*.dsc; do
 done
 echo "source package: $(wc -l <"$work/tarball.list") files, the commit's, the same bytes from a dirty clone"
 
+
 # The versions deb_source.sh gives, in the table's order, then the upload's
 # (no suffix): each must sort below the next, so that a PC moved to the next
 # release upgrades and Debian's own package replaces them all, and above every
@@ -84,3 +85,23 @@ for v in $new; do
     prev=$v
 done
 echo "versions: $(echo "${new# }" | sed "s/ / < /g"), each above$old"
+
+# The same bytes at any time: a changelog entry dated ahead of the clock (as one
+# committed a second ago is, to dpkg-source, whose clamp leaves younger files
+# alone), the source made twice, a second apart.
+c=$work/clean
+maintainer=$(dpkg-parsechangelog -l "$c/debian/changelog" -S Maintainer)
+{
+    printf 'kurvan (9.9-1) unstable; urgency=medium\n\n  * Dated ahead.\n\n -- %s  %s\n\n' \
+        "$maintainer" "$(LC_ALL=C date -u -R -d '+1 day')"
+    cat "$c/debian/changelog"
+} >"$work/changelog"
+cp "$work/changelog" "$c/debian/changelog"
+gitc -C "$c" commit -q -a -m "an entry dated ahead"
+for n in 1 2; do
+    sh "$c/release/deb_source.sh" "$work/ahead-$n" bookworm deb12 >/dev/null 2>&1 || fail "deb_source.sh, entry dated ahead"
+    [ $n = 2 ] || sleep 1.1
+done
+cmp "$work"/ahead-1/kurvan_*.debian.tar.xz "$work"/ahead-2/kurvan_*.debian.tar.xz \
+    || fail "the Debian tarball differs between two runs a second apart"
+echo "source package: the same bytes a second later, with the newest entry dated ahead of the clock"
