@@ -243,132 +243,145 @@ EOF
 
 # The key holder's place: the key folder with its GnuPG home, or with --key
 # the GnuPG home in force. Its list of trusted keys decides what PCs trust.
-own=no
-if [ -z "$key" ]; then
-    own=yes
-    key_dir=$(realpath -m "$key_dir")
-    inside "$key_dir" "$root" && fail "the key folder $key_dir lies inside the checkout $root: choose one outside it (REPO_KEY_DIR=...)"
-    inside "$key_dir" "$dir" && fail "the key folder $key_dir lies inside the published folder $dir: choose one outside it (REPO_KEY_DIR=...)"
-    if [ ! -e "$key_dir" ]; then
-        if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
-            fail "the repository in $dir is signed with the key $(key_fingerprints "$dir/kurvan.asc"), and there is no" \
-                "key folder $key_dir: nothing changed. Publish as the user who holds the key folder, name it" \
-                "with REPO_KEY_DIR=..., or bring it back from its copy (docs/lab.md, \"The key\")"
+key_holder() {
+    own=no
+    if [ -z "$key" ]; then
+        own=yes
+        key_dir=$(realpath -m "$key_dir")
+        inside "$key_dir" "$root" && fail "the key folder $key_dir lies inside the checkout $root: choose one outside it (REPO_KEY_DIR=...)"
+        inside "$key_dir" "$dir" && fail "the key folder $key_dir lies inside the published folder $dir: choose one outside it (REPO_KEY_DIR=...)"
+        if [ ! -e "$key_dir" ]; then
+            if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
+                fail "the repository in $dir is signed with the key $(key_fingerprints "$dir/kurvan.asc"), and there is no" \
+                    "key folder $key_dir: nothing changed. Publish as the user who holds the key folder, name it" \
+                    "with REPO_KEY_DIR=..., or bring it back from its copy (docs/lab.md, \"The key\")"
+            fi
+            new_key "$key_dir"
         fi
-        new_key "$key_dir"
+        key_dir_check "$key_dir" "the key folder"
+        home=$key_dir/gnupg
+        list_file=$key_dir/trusted-keys
+        [ -e "$key_dir/fingerprint" ] || fail "the key folder $key_dir holds no fingerprint file: nothing changed"
+        key=$(fpr_file "$key_dir/fingerprint")
+    else
+        key=$(fpr "$key" "--key")
+        home=$(realpath -m "${GNUPGHOME:-$HOME/.gnupg}")
+        for d in "$root" "$dir"; do
+            inside "$home" "$d" && fail "the GnuPG home $home lies inside $d: a private key must stay outside it"
+        done
+        owned "$home" "the GnuPG home"
+        list_file=$home/kurvan-trusted-keys
     fi
-    key_dir_check "$key_dir" "the key folder"
-    home=$key_dir/gnupg
-    list_file=$key_dir/trusted-keys
-    [ -e "$key_dir/fingerprint" ] || fail "the key folder $key_dir holds no fingerprint file: nothing changed"
-    key=$(fpr_file "$key_dir/fingerprint")
-else
-    key=$(fpr "$key" "--key")
-    home=$(realpath -m "${GNUPGHOME:-$HOME/.gnupg}")
-    for d in "$root" "$dir"; do
-        inside "$home" "$d" && fail "the GnuPG home $home lies inside $d: a private key must stay outside it"
-    done
-    owned "$home" "the GnuPG home"
-    list_file=$home/kurvan-trusted-keys
-fi
-export GNUPGHOME="$home"
-agents=$home
-has_secret "$home" "$key" || fail "no private key $key in $home: nothing changed"
+    export GNUPGHOME="$home"
+    agents=$home
+    has_secret "$home" "$key" || fail "no private key $key in $home: nothing changed"
+}
 
 # The keys trusted so far, by the key holder's list (the signing key alone where
 # there is none yet), held against what the published folder says.
-if [ -e "$list_file" ]; then
-    trusted=$(key_list "$list_file")
-else
-    trusted=$key
-fi
-contains "$trusted" "$key" || fail "the key $key that signs is not in $list_file: nothing changed"
-pc_keys=
-if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
-    [ -s "$dir/kurvan.asc" ] || fail "$dir holds a repository but no kurvan.asc that says its keys: nothing changed"
-    shown=$(key_fingerprints "$dir/kurvan.asc")
-    [ -n "$shown" ] || fail "$dir/kurvan.asc holds no public key: nothing changed"
-    if ! contains "$shown" "$key"; then
-        fail "the repository in $dir is signed with the key $shown, not with $key (found in $home):" \
-            "nothing changed. Publish with the repository's key, or change the key as docs/lab.md says"
-    fi
-    # What PCs hold now: the keyring package a PC's set-up installs (kurvan.asc before it existed).
-    pc_keys=$scratch/pc-keys.asc
-    if [ -e "$dir/kurvan-archive-keyring.deb" ]; then
-        keyring_files "$dir/kurvan-archive-keyring.deb" >"$pc_keys" \
-            || fail "$dir/kurvan-archive-keyring.deb is not a keyring package as make repo builds it: nothing changed"
+trusted_and_published() {
+    if [ -e "$list_file" ]; then
+        trusted=$(key_list "$list_file")
     else
-        cp "$dir/kurvan.asc" "$pc_keys"
+        trusted=$key
     fi
-    pc_shown=$(key_fingerprints "$pc_keys")
-    for what in "kurvan.asc:$shown" "kurvan-archive-keyring.deb:$pc_shown"; do
-        keys=${what#*:}
-        same_keys "$keys" "$trusted" && continue
-        only_published='' only_listed=''
-        for f in $keys; do contains "$trusted" "$f" || only_published="$only_published $f"; done
-        for f in $trusted; do contains "$keys" "$f" || only_listed="$only_listed $f"; done
-        fail "the published ${what%%:*} in $dir trusts other keys than the key holder's list ($list_file):" \
-            "${only_published:+only published:$only_published;}${only_listed:+ only in the list:$only_listed;}" \
-            "nothing changed. Someone else may have written the published folder; check it before you" \
-            "publish. Where the list is what was lost, announce the missing keys again (REPO_NEXT_KEY_DIR=...)"
-    done
-fi
+    contains "$trusted" "$key" || fail "the key $key that signs is not in $list_file: nothing changed"
+    pc_keys=
+    if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
+        [ -s "$dir/kurvan.asc" ] || fail "$dir holds a repository but no kurvan.asc that says its keys: nothing changed"
+        shown=$(key_fingerprints "$dir/kurvan.asc")
+        [ -n "$shown" ] || fail "$dir/kurvan.asc holds no public key: nothing changed"
+        if ! contains "$shown" "$key"; then
+            fail "the repository in $dir is signed with the key $shown, not with $key (found in $home):" \
+                "nothing changed. Publish with the repository's key, or change the key as docs/lab.md says"
+        fi
+        # What PCs hold now: the keyring package a PC's set-up installs (kurvan.asc before it existed).
+        pc_keys=$scratch/pc-keys.asc
+        if [ -e "$dir/kurvan-archive-keyring.deb" ]; then
+            keyring_files "$dir/kurvan-archive-keyring.deb" >"$pc_keys" \
+                || fail "$dir/kurvan-archive-keyring.deb is not a keyring package as make repo builds it: nothing changed"
+        else
+            cp "$dir/kurvan.asc" "$pc_keys"
+        fi
+        pc_shown=$(key_fingerprints "$pc_keys")
+        for what in "kurvan.asc:$shown" "kurvan-archive-keyring.deb:$pc_shown"; do
+            keys=${what#*:}
+            same_keys "$keys" "$trusted" && continue
+            only_published='' only_listed=''
+            for f in $keys; do contains "$trusted" "$f" || only_published="$only_published $f"; done
+            for f in $trusted; do contains "$keys" "$f" || only_listed="$only_listed $f"; done
+            fail "the published ${what%%:*} in $dir trusts other keys than the key holder's list ($list_file):" \
+                "${only_published:+only published:$only_published;}${only_listed:+ only in the list:$only_listed;}" \
+                "nothing changed. Someone else may have written the published folder; check it before you" \
+                "publish. Where the list is what was lost, announce the missing keys again (REPO_NEXT_KEY_DIR=...)"
+        done
+    fi
+}
 
 # This run's change of keys, if any.
-if [ -n "$next_key_dir" ]; then
-    next_key_dir=$(realpath -m "$next_key_dir")
-    [ -e "$next_key_dir" ] || new_key "$next_key_dir"
-    key_dir_check "$next_key_dir" "the next key's folder"
-    next=$(fpr_file "$next_key_dir/fingerprint")
-    agents="$agents $next_key_dir/gnupg"
-    has_secret "$next_key_dir/gnupg" "$next" \
-        || fail "the next key's folder $next_key_dir holds no private key $next: a key that cannot sign is not announced; nothing changed"
-    contains "$trusted" "$next" && say "the next key $next is trusted already; its key data is taken again"
-    # The key holder's folder takes the whole key, so that it signs beside the current one.
-    GNUPGHOME=$next_key_dir/gnupg gpg --batch --export-secret-keys "$next" | gpg --batch --quiet --import \
-        || fail "could not take the private key $next from $next_key_dir"
-    contains "$trusted" "$next" || trusted="$trusted $next"
-fi
-if [ -n "$drop_key" ]; then
-    drop_key=$(fpr "$drop_key" "--drop-key")
-    contains "$trusted" "$drop_key" || fail "$drop_key is not one of the trusted keys ($trusted): nothing changed"
-    [ "$(echo "$trusted" | wc -w)" -gt 1 ] || fail "$drop_key is the only trusted key: nothing changed"
-    trusted=$(echo "$trusted" | tr ' ' '\n' | grep -vx "$drop_key" | xargs)
-    # The key folder's own key becomes the first one left.
-    [ "$key" != "$drop_key" ] || key=${trusted%% *}
-fi
-for f in $trusted; do
-    [ -n "$(gpg --batch --export "$f" 2>/dev/null)" ] || fail "the public key $f is not in $home: nothing changed"
-done
+change_keys() {
+    if [ -n "$next_key_dir" ]; then
+        next_key_dir=$(realpath -m "$next_key_dir")
+        [ -e "$next_key_dir" ] || new_key "$next_key_dir"
+        key_dir_check "$next_key_dir" "the next key's folder"
+        next=$(fpr_file "$next_key_dir/fingerprint")
+        agents="$agents $next_key_dir/gnupg"
+        has_secret "$next_key_dir/gnupg" "$next" \
+            || fail "the next key's folder $next_key_dir holds no private key $next: a key that cannot sign is not announced; nothing changed"
+        contains "$trusted" "$next" && say "the next key $next is trusted already; its key data is taken again"
+        # The key holder's folder takes the whole key, so that it signs beside the current one.
+        GNUPGHOME=$next_key_dir/gnupg gpg --batch --export-secret-keys "$next" | gpg --batch --quiet --import \
+            || fail "could not take the private key $next from $next_key_dir"
+        contains "$trusted" "$next" || trusted="$trusted $next"
+    fi
+    if [ -n "$drop_key" ]; then
+        drop_key=$(fpr "$drop_key" "--drop-key")
+        contains "$trusted" "$drop_key" || fail "$drop_key is not one of the trusted keys ($trusted): nothing changed"
+        [ "$(echo "$trusted" | wc -w)" -gt 1 ] || fail "$drop_key is the only trusted key: nothing changed"
+        trusted=$(echo "$trusted" | tr ' ' '\n' | grep -vx "$drop_key" | xargs)
+        # The key folder's own key becomes the first one left.
+        [ "$key" != "$drop_key" ] || key=${trusted%% *}
+    fi
+    for f in $trusted; do
+        [ -n "$(gpg --batch --export "$f" 2>/dev/null)" ] || fail "the public key $f is not in $home: nothing changed"
+    done
+}
 
 # Every key, subkey or primary, that can sign now, of every trusted key whose
 # private key is here: a PC that holds any one of them verifies the repository.
-signers=
-for f in $trusted; do
-    signers="$signers $(gpg --batch --with-colons --list-secret-keys "$f" 2>/dev/null | awk -F: '
-        $1 == "sec" || $1 == "ssb" { cand = ($2 !~ /[erid]/ && $12 ~ /s/ && $15 == "+") ; next }
-        $1 == "fpr" && cand { print $10 "!"; cand = 0 }')"
-done
-signers=$(echo "$signers" | xargs)
-[ -n "$signers" ] || fail "none of the trusted keys ($trusted) can sign here (expired, revoked, or no private key): nothing changed"
-export KURVAN_SIGNERS="$signers"
+choose_signers() {
+    signers=
+    for f in $trusted; do
+        signers="$signers $(gpg --batch --with-colons --list-secret-keys "$f" 2>/dev/null | awk -F: '
+            $1 == "sec" || $1 == "ssb" { cand = ($2 !~ /[erid]/ && $12 ~ /s/ && $15 == "+") ; next }
+            $1 == "fpr" && cand { print $10 "!"; cand = 0 }')"
+    done
+    signers=$(echo "$signers" | xargs)
+    [ -n "$signers" ] || fail "none of the trusted keys ($trusted) can sign here (expired, revoked, or no private key): nothing changed"
+    export KURVAN_SIGNERS="$signers"
+}
 
 # The keys PCs get, exported in the order of the list with their subkeys.
-install -d -m 700 "$scratch/keys"
-for f in $trusted; do
-    gpg --batch --export "$f" | GNUPGHOME=$scratch/keys gpg --batch --quiet --import
-done
-# shellcheck disable=SC2086 # one argument per fingerprint
-GNUPGHOME=$scratch/keys gpg --batch --armor --export $trusted >"$scratch/kurvan.asc"
-GNUPGHOME=$scratch/keys gpgconf --kill gpg-agent 2>/dev/null || true
-same_keys "$(key_fingerprints "$scratch/kurvan.asc")" "$trusted" || fail "the exported keys are not exactly $trusted"
+export_keys() {
+    install -d -m 700 "$scratch/keys"
+    for f in $trusted; do
+        gpg --batch --export "$f" | GNUPGHOME=$scratch/keys gpg --batch --quiet --import
+    done
+    # shellcheck disable=SC2086 # one argument per fingerprint
+    GNUPGHOME=$scratch/keys gpg --batch --armor --export $trusted >"$scratch/kurvan.asc"
+    GNUPGHOME=$scratch/keys gpgconf --kill gpg-agent 2>/dev/null || true
+    same_keys "$(key_fingerprints "$scratch/kurvan.asc")" "$trusted" || fail "the exported keys are not exactly $trusted"
+}
 
 # The packages, from the commit checked out: git must answer, or nothing is trusted.
-head=$(git -C "$root" rev-parse --verify -q HEAD 2>"$scratch/git.err") \
-    || fail "git cannot tell the commit checked out in $root ($(head -n 1 "$scratch/git.err")): nothing published;" \
-        "publish as the owner of the checkout"
-owned "$from" "the build folder"
-version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+checkout_commit() {
+    head=$(git -C "$root" rev-parse --verify -q HEAD 2>"$scratch/git.err") \
+        || fail "git cannot tell the commit checked out in $root ($(head -n 1 "$scratch/git.err")): nothing published;" \
+            "publish as the owner of the checkout"
+    owned "$from" "the build folder"
+    version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+}
+
 # A version built for the release of $suffix: 1.0-1~deb12, or a rebuild of it (1.0-1~deb12+...).
 of_release() { case $1 in *~"$suffix" | *~"$suffix"+*) ;; *) return 1 ;; esac; }
 # expected_dsc CODENAME SUFFIX: the source package the checkout's commit gives for the release.
@@ -399,35 +412,43 @@ current() {
 }
 
 # The staging copy: everything is done there, checked, and only then published.
-stage=$(mktemp -d "$dir/.staging.XXXXXX")
-# reprepro's database says what the suites hold: only the publisher may have
-# written it. Its configuration is written anew below, never read from there.
-[ ! -e "$dir/db" ] || owned "$dir/db" "the repository's database"
-for x in db pool; do
-    [ ! -d "$dir/$x" ] || cp -a "$dir/$x" "$stage/"
-done
-mkdir -p "$stage/conf" "$stage/dists"
-[ ! -d "$dir/dists" ] || cp -a "$dir/dists/." "$stage/dists/"
-# reprepro's configuration, written anew each run from the releases given
-# (checked above) and release/reprepro/distributions.in.
-: >"$stage/conf/distributions"
-for entry in "$@"; do
-    split_entry "$entry"
-    sed -e '/^#/d' -e "s|@CODENAME@|$codename|g" -e "s|@ARCHES@|$(echo "$arch" | tr , ' ')|" \
-        -e "s|@SIGN@|$root/release/repo_sign.sh|" "$root/release/reprepro/distributions.in" >>"$stage/conf/distributions"
-done
-: >"$stage/conf/options"
+make_stage() {
+    stage=$(mktemp -d "$dir/.staging.XXXXXX")
+    # reprepro's database says what the suites hold: only the publisher may have
+    # written it. Its configuration is written anew below, never read from there.
+    [ ! -e "$dir/db" ] || owned "$dir/db" "the repository's database"
+    for x in db pool; do
+        [ ! -d "$dir/$x" ] || cp -a "$dir/$x" "$stage/"
+    done
+    mkdir -p "$stage/conf" "$stage/dists"
+    [ ! -d "$dir/dists" ] || cp -a "$dir/dists/." "$stage/dists/"
+    # reprepro's configuration, written anew each run from the releases given
+    # (checked above) and release/reprepro/distributions.in.
+    : >"$stage/conf/distributions"
+    for entry in "$@"; do
+        split_entry "$entry"
+        sed -e '/^#/d' -e "s|@CODENAME@|$codename|g" -e "s|@ARCHES@|$(echo "$arch" | tr , ' ')|" \
+            -e "s|@SIGN@|$root/release/repo_sign.sh|" "$root/release/reprepro/distributions.in" >>"$stage/conf/distributions"
+    done
+    : >"$stage/conf/options"
+}
+
 rr() { reprepro --silent -b "$stage" "$@"; }
 
-chosen=
-for entry in "$@"; do
-    split_entry "$entry"
-    [ -z "$only_releases" ] || contains "$only_releases" "$codename" || continue
-    for a in $(echo "$arch" | tr , ' '); do
-        [ -z "$only_arches" ] || contains "$only_arches" "$a" || continue
-        chosen="$chosen $codename:$suffix:$a"
+# choose_packages ENTRY...: the packages to publish, as codename:suffix:arch, less
+# those --only-releases and --only-arches leave out.
+choose_packages() {
+    chosen=
+    for entry in "$@"; do
+        split_entry "$entry"
+        [ -z "$only_releases" ] || contains "$only_releases" "$codename" || continue
+        for a in $(echo "$arch" | tr , ' '); do
+            [ -z "$only_arches" ] || contains "$only_arches" "$a" || continue
+            chosen="$chosen $codename:$suffix:$a"
+        done
     done
-done
+}
+
 # emulate ARCH: this machine made to run ARCH's programs, for a build of ARCH,
 # with the qemu suite the release table names for this machine's release.
 emulate() {
@@ -478,80 +499,112 @@ publish_package() {
         added="$added $codename/$arch"
     done
 }
-# shellcheck disable=SC2086 # one argument per package
-each_package publish_package $chosen
-[ -n "$added" ] || fail "no release and architecture chosen"
+# add_packages: every chosen package taken or built, and added to the staging copy.
+add_packages() {
+    # shellcheck disable=SC2086 # one argument per package
+    each_package publish_package $chosen
+    [ -n "$added" ] || fail "no release and architecture chosen"
+}
 
 # The keyring package follows the keys: its version rises whenever the keys PCs
 # get change in any way, counted on from the highest version the repository holds.
-keyring_dir=$stage/pool/main/k/kurvan-archive-keyring
-held=0
-for f in "$keyring_dir"/kurvan-archive-keyring_*_all.deb "$dir/kurvan-archive-keyring.deb"; do
-    [ -f "$f" ] || continue
-    v=$(dpkg-deb -f "$f" Version)
-    case $v in '' | *[!0-9]*) fail "$f has the version '$v', not a whole number: nothing changed" ;; esac
-    [ "$v" -le "$held" ] || { held=$v held_deb=$f; }
-done
-keyring_version=$((held + 1))
-if [ "$held" -gt 0 ]; then
-    keyring_files "$held_deb" >"$scratch/held.asc" \
-        || fail "$held_deb is not a keyring package as make repo builds it: nothing changed"
-    if cmp -s "$scratch/held.asc" "$scratch/kurvan.asc"; then
-        keyring_version=$held
+add_keyring() {
+    keyring_dir=$stage/pool/main/k/kurvan-archive-keyring
+    held=0
+    for f in "$keyring_dir"/kurvan-archive-keyring_*_all.deb "$dir/kurvan-archive-keyring.deb"; do
+        [ -f "$f" ] || continue
+        v=$(dpkg-deb -f "$f" Version)
+        case $v in '' | *[!0-9]*) fail "$f has the version '$v', not a whole number: nothing changed" ;; esac
+        [ "$v" -le "$held" ] || { held=$v held_deb=$f; }
+    done
+    keyring_version=$((held + 1))
+    if [ "$held" -gt 0 ]; then
+        keyring_files "$held_deb" >"$scratch/held.asc" \
+            || fail "$held_deb is not a keyring package as make repo builds it: nothing changed"
+        if cmp -s "$scratch/held.asc" "$scratch/kurvan.asc"; then
+            keyring_version=$held
+        fi
     fi
-fi
-if [ "$keyring_version" = "$held" ]; then
-    # The same keys: the package the repository holds stays, checked above.
-    keyring=$held_deb
-else
-    keyring=$scratch/kurvan-archive-keyring_${keyring_version}_all.deb
-    build_keyring "$scratch/kurvan.asc" "$keyring_version" "$keyring"
-    say "the keys PCs get have changed: kurvan-archive-keyring $keyring_version"
-fi
-for entry in "$@"; do
-    split_entry "$entry"
-    # shellcheck disable=SC2016 # reprepro's own format, not the shell's
-    reprepro -b "$stage" --list-format='${version}\n' list "$codename" kurvan-archive-keyring | grep -qx "$keyring_version" \
-        || rr --export=silent-never includedeb "$codename" "$keyring"
-done
-rr export
-cp "$keyring" "$stage/kurvan-archive-keyring.deb"
-keyring_files "$stage/kurvan-archive-keyring.deb" >"$scratch/new-pc-keys.asc"
-cp "$scratch/new-pc-keys.asc" "$stage/kurvan.asc"
-for entry in "$@"; do
-    split_entry "$entry"
-    printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
-        "$uri" "$codename" /usr/share/keyrings/kurvan-archive-keyring.asc >"$stage/kurvan-$codename.sources"
-done
-
-# Before anything is published: every suite verifies with the keys the new
-# keyring package installs, and with those PCs hold now.
-for entry in "$@"; do
-    split_entry "$entry"
-    release=$stage/dists/$codename/InRelease
-    verifies "$release" "$scratch/new-pc-keys.asc" \
-        || fail "$codename: InRelease does not verify with the keys of the new keyring package: nothing published"
-    if [ -n "$pc_keys" ]; then
-        verifies "$release" "$pc_keys" \
-            || fail "$codename: InRelease would not verify on a PC that holds the keyring of now" \
-                "($(key_fingerprints "$pc_keys")): nothing published. A new signing key or subkey signs only" \
-                "beside one PCs hold (docs/lab.md, \"The key\")"
+    if [ "$keyring_version" = "$held" ]; then
+        # The same keys: the package the repository holds stays, checked above.
+        keyring=$held_deb
+    else
+        keyring=$scratch/kurvan-archive-keyring_${keyring_version}_all.deb
+        build_keyring "$scratch/kurvan.asc" "$keyring_version" "$keyring"
+        say "the keys PCs get have changed: kurvan-archive-keyring $keyring_version"
     fi
-done
-found=$(private_keys "$stage"; private_keys "$dir")
-[ -z "$found" ] || fail "the published folder $dir holds what may be a private key, remove it first: $found"
+    for entry in "$@"; do
+        split_entry "$entry"
+        # shellcheck disable=SC2016 # reprepro's own format, not the shell's
+        reprepro -b "$stage" --list-format='${version}\n' list "$codename" kurvan-archive-keyring | grep -qx "$keyring_version" \
+            || rr --export=silent-never includedeb "$codename" "$keyring"
+    done
+}
 
+# export_stage ENTRY...: the staging copy's indices, signed by the hook, and
+# what PCs need beside them: the keyring package, its keys, the sources files.
+export_stage() {
+    rr export
+    cp "$keyring" "$stage/kurvan-archive-keyring.deb"
+    keyring_files "$stage/kurvan-archive-keyring.deb" >"$scratch/new-pc-keys.asc"
+    cp "$scratch/new-pc-keys.asc" "$stage/kurvan.asc"
+    for entry in "$@"; do
+        split_entry "$entry"
+        printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
+            "$uri" "$codename" /usr/share/keyrings/kurvan-archive-keyring.asc >"$stage/kurvan-$codename.sources"
+    done
+}
+
+# verify_stage ENTRY...: before anything is published, every suite verifies with
+# the keys the new keyring package installs, and with those PCs hold now.
+verify_stage() {
+    for entry in "$@"; do
+        split_entry "$entry"
+        release=$stage/dists/$codename/InRelease
+        verifies "$release" "$scratch/new-pc-keys.asc" \
+            || fail "$codename: InRelease does not verify with the keys of the new keyring package: nothing published"
+        if [ -n "$pc_keys" ]; then
+            verifies "$release" "$pc_keys" \
+                || fail "$codename: InRelease would not verify on a PC that holds the keyring of now" \
+                    "($(key_fingerprints "$pc_keys")): nothing published. A new signing key or subkey signs only" \
+                    "beside one PCs hold (docs/lab.md, \"The key\")"
+        fi
+    done
+    found=$(private_keys "$stage"; private_keys "$dir")
+    [ -z "$found" ] || fail "the published folder $dir holds what may be a private key, remove it first: $found"
+}
+
+# save_list: the key holder's list and fingerprint file, as published.
+save_list() {
+    echo "$trusted" | tr ' ' '\n' >"$list_file.new"
+    mv "$list_file.new" "$list_file"
+    [ $own = no ] || [ ! -e "$key_dir/fingerprint" ] || [ "$(cat "$key_dir/fingerprint")" = "$key" ] \
+        || { echo "$key" >"$key_dir/fingerprint.new" && mv "$key_dir/fingerprint.new" "$key_dir/fingerprint"; }
+}
+
+# report: what was published, and what a PC's first keyring is checked against.
+report() {
+    echo "Published in $dir, signed by $signers:"
+    reprepro -b "$dir" ls kurvan
+    echo "Keys trusted: $trusted (kurvan-archive-keyring $keyring_version)."
+    echo "Each PC needs $dir/kurvan-archive-keyring.deb and $dir/kurvan-<codename>.sources of its release (URIs: $uri)."
+    echo "Check a PC's first keyring against: sha256 $(sha256sum "$dir/kurvan-archive-keyring.deb" | cut -d' ' -f1)," \
+        "keys $trusted."
+}
+
+key_holder
+trusted_and_published
+change_keys
+choose_signers
+export_keys
+checkout_commit
+make_stage "$@"
+choose_packages "$@"
+add_packages
+add_keyring "$@"
+export_stage "$@"
+verify_stage "$@"
 publish_stage "$stage" "$dir"
 stage=
-# The key holder's list, as published.
-echo "$trusted" | tr ' ' '\n' >"$list_file.new"
-mv "$list_file.new" "$list_file"
-[ $own = no ] || [ ! -e "$key_dir/fingerprint" ] || [ "$(cat "$key_dir/fingerprint")" = "$key" ] \
-    || { echo "$key" >"$key_dir/fingerprint.new" && mv "$key_dir/fingerprint.new" "$key_dir/fingerprint"; }
-
-echo "Published in $dir, signed by $signers:"
-reprepro -b "$dir" ls kurvan
-echo "Keys trusted: $trusted (kurvan-archive-keyring $keyring_version)."
-echo "Each PC needs $dir/kurvan-archive-keyring.deb and $dir/kurvan-<codename>.sources of its release (URIs: $uri)."
-echo "Check a PC's first keyring against: sha256 $(sha256sum "$dir/kurvan-archive-keyring.deb" | cut -d' ' -f1)," \
-    "keys $trusted."
+save_list
+report
