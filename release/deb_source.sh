@@ -87,12 +87,11 @@ if [ -n "$suffix" ]; then
             { print }' "$tree/debian/control" >"$work/control"
         mv "$work/control" "$tree/debian/control"
         chmod 644 "$tree/debian/control"
-        touch -d "@$stamp" "$tree/debian/control"
     done
     # dpkg-source clamps the times in its tarball to the entry's date, but
     # not those before it: dated so, what is written here gives the same bytes
     # whenever this runs, also in the second the entry below was made.
-    touch -d "@$stamp" "$tree/debian/changelog" "$tree/debian"
+    touch -d "@$stamp" "$tree/debian/changelog" "$tree/debian/control" "$tree/debian"
 fi
 # The source package of an earlier version goes too, so that OUTDIR holds this one only.
 rm -rf "$out"/kurvan-* "$out"/kurvan_*.dsc "$out"/kurvan_*.tar.*

@@ -131,10 +131,15 @@ key_list() {
 }
 # same_keys A B: whether two lists of fingerprints name the same keys.
 same_keys() { [ "$(echo "$1" | tr ' ' '\n' | sort -u | xargs)" = "$(echo "$2" | tr ' ' '\n' | sort -u | xargs)" ]; }
+# outside DIR WHAT: DIR, a key folder, lies outside the checkout and the published
+# folder; checked before a key is made there.
+outside() {
+    inside "$1" "$root" && fail "$2 $1 lies inside the checkout $root: choose one outside it (REPO_KEY_DIR=...)"
+    inside "$1" "$dir" && fail "$2 $1 lies inside the published folder $dir: choose one outside it (REPO_KEY_DIR=...)"
+    return 0
+}
 # key_dir_check DIR WHAT: a key folder and its GnuPG home, as only the publisher can write them.
 key_dir_check() {
-    inside "$1" "$root" && fail "$2 $1 lies inside the checkout $root: choose one outside it (REPO_KEY_DIR=...)"
-    inside "$1" "$dir" && fail "$2 $1 lies inside the published folder $dir: choose one outside it"
     owned "$1" "$2"
     owned "$1/gnupg" "the GnuPG home of $2"
 }
@@ -227,8 +232,7 @@ new_key() {
     install -d -m 700 "$1" "$1/gnupg"
     GNUPGHOME=$1/gnupg gpg --batch --quiet --passphrase '' \
         --quick-gen-key "Kurvan repository ($(hostname), $(date -u +%Y-%m-%d))" ed25519 sign never
-    GNUPGHOME=$1/gnupg gpg --batch --with-colons --list-secret-keys 2>/dev/null \
-        | awk -F: '$1 == "fpr" { print $10; exit }' >"$1/fingerprint"
+    home_key "$1/gnupg" >"$1/fingerprint"
     GNUPGHOME=$1/gnupg gpgconf --kill gpg-agent 2>/dev/null || true
     cat <<EOF
 Made the repository's signing key $(cat "$1/fingerprint")
@@ -248,8 +252,7 @@ key_holder() {
     if [ -z "$key" ]; then
         own=yes
         key_dir=$(realpath -m "$key_dir")
-        inside "$key_dir" "$root" && fail "the key folder $key_dir lies inside the checkout $root: choose one outside it (REPO_KEY_DIR=...)"
-        inside "$key_dir" "$dir" && fail "the key folder $key_dir lies inside the published folder $dir: choose one outside it (REPO_KEY_DIR=...)"
+        outside "$key_dir" "the key folder"
         if [ ! -e "$key_dir" ]; then
             if [ -e "$dir/dists" ] || [ -e "$dir/kurvan.asc" ]; then
                 fail "the repository in $dir is signed with the key $(key_fingerprints "$dir/kurvan.asc"), and there is no" \
@@ -322,6 +325,7 @@ trusted_and_published() {
 change_keys() {
     if [ -n "$next_key_dir" ]; then
         next_key_dir=$(realpath -m "$next_key_dir")
+        outside "$next_key_dir" "the next key's folder"
         [ -e "$next_key_dir" ] || new_key "$next_key_dir"
         key_dir_check "$next_key_dir" "the next key's folder"
         next=$(fpr_file "$next_key_dir/fingerprint")
@@ -485,7 +489,8 @@ publish_package() {
     fi
     for deb in "$build"/kurvan_*_"$arch".deb; do
         [ -f "$deb" ] || fail "release/build_package.sh left no kurvan_*_$arch.deb in $build"
-        current "$deb" || fail "$deb: the build left no record that ties it to the commit checked out"
+        # A package taken as it was has passed this already.
+        [ $ok = yes ] || current "$deb" || fail "$deb: the build left no record that ties it to the commit checked out"
         v=$(dpkg-deb -f "$deb" Version)
         of_release "$v" || fail "$deb: version $v is not one of $codename ($suffix)"
         [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not built for $arch"

@@ -98,7 +98,7 @@ keyring() {
 newkey() {
     install -d -m 700 "$1"
     GNUPGHOME=$1 gpg --batch --quiet --passphrase '' --quick-gen-key "$2" ed25519 sign never 2>/dev/null
-    GNUPGHOME=$1 gpg --batch --with-colons --list-keys | awk -F: '$1 == "fpr" { print $10; exit }'
+    home_key "$1"
 }
 
 row "first publish: a key folder is made (0700), keyring 1"
