@@ -20,6 +20,8 @@
 #                        exist) joins the trusted keys and signs beside the current ones
 #   --drop-key FINGERPRINT
 #                        end a change of key: this key is no longer trusted nor signs
+#   --replace            the checkout's version takes the place of a higher one a suite
+#                        holds (taking out a bad version)
 set -eu
 # Whatever the caller's umask, what is published is readable by the web server.
 umask 022
@@ -30,9 +32,10 @@ fail_prefix=repo.sh
 say() { echo "repo.sh: $*"; }
 
 dir=build/repo from=build/releases only_releases='' only_arches='' key='' uri='' next_key_dir='' drop_key=''
-key_dir=
+key_dir='' replace=no
 while [ $# -gt 0 ]; do
     case $1 in
+        --replace) replace=yes; shift; continue ;;
         --dir) dir=$2 ;;
         --from) from=$2 ;;
         --only-releases) only_releases=$2 ;;
@@ -70,28 +73,50 @@ if [ -z "$key_dir" ]; then
 fi
 
 # What a run leaves behind when it ends, however: the gpg-agents of its GnuPG
-# homes, the staging copy, a scratch folder.
-agents='' scratch='' stage=''
+# homes (each named, never a list split on blanks) and the scratch folder,
+# which holds the staging copy.
+home='' next_home='' scratch=''
 cleanup() {
-    for h in $agents; do GNUPGHOME=$h gpgconf --kill gpg-agent 2>/dev/null || true; done
+    for h in "$home" "$next_home"; do
+        [ -z "$h" ] || GNUPGHOME=$h gpgconf --kill gpg-agent 2>/dev/null || true
+    done
     [ -z "$scratch" ] || rm -rf "$scratch"
-    [ -z "$stage" ] || rm -rf "$stage"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
-scratch=$(mktemp -d)
 
-mkdir -p "$dir" "$from"
-dir=$(cd "$dir" && pwd -P)
-from=$(cd "$from" && pwd -P)
-uri=${uri:-file:$dir}
 inside() { case $(realpath -m "$1")/ in "$(realpath -m "$2")"/*) return 0 ;; esac; return 1; }
 contains() { case " $1 " in *" $2 "*) return 0 ;; esac; return 1; }
 
-# Only the publisher may write where keys, the list of trusted keys or the
-# packages come from; anything else is refused before it is read.
+# Only the publisher may write where keys, the list of trusted keys, the
+# packages or the published files come from; anything else is refused before
+# it is read.
+# above PATH WHAT: no one but the publisher and root can replace PATH through
+# any folder above it, up to /: each belongs to one of them and cannot be
+# written by others, unless it is sticky like /tmp (where no one can move
+# another's entry).
+above() {
+    ab_up=$(dirname "$1")
+    ab_up=$(cd "$ab_up" 2>/dev/null && pwd -P) || fail "the folder above $2 $1 cannot be entered: nothing changed"
+    folders_up "$ab_up" "the folder above $2 $1"
+}
+# folders_up FOLDER WHAT: FOLDER and every folder above it, up to /, belong to
+# the publisher or root and cannot be written by others, unless sticky.
+folders_up() {
+    fu_up=$1
+    while :; do
+        owner=$(stat -c %u "$fu_up") mode=$(stat -c %a "$fu_up")
+        if [ "$owner" != "$me" ] && [ "$owner" != 0 ]; then
+            fail "$fu_up ($2) belongs to $(stat -c %U "$fu_up"): nothing changed"
+        fi
+        [ $((0$mode & 022)) = 0 ] || [ $((0$mode & 01000)) != 0 ] \
+            || fail "$fu_up ($2) can be written by others (mode $mode): nothing changed"
+        [ "$fu_up" != / ] || return 0
+        fu_up=$(dirname "$fu_up")
+    done
+}
 # owned PATH WHAT: PATH belongs to the publisher and no one else can write it,
-# nor replace it through the folder above it.
+# nor replace it through a folder above it.
 owned() {
     if [ ! -e "$1" ] || [ -L "$1" ]; then
         fail "$2 $1 does not exist or is a link: nothing changed"
@@ -99,18 +124,66 @@ owned() {
     owner=$(stat -c %u "$1") mode=$(stat -c %a "$1")
     [ "$owner" = "$me" ] || fail "$2 $1 belongs to $(stat -c %U "$1"), not to $(id -un), who publishes: nothing changed"
     [ $((0$mode & 022)) = 0 ] || fail "$2 $1 can be written by others (mode $mode; chmod go-w): nothing changed"
-    up=$(dirname "$1") owner=$(stat -c %u "$up") mode=$(stat -c %a "$up")
-    if [ "$owner" != "$me" ] && [ "$owner" != 0 ]; then
-        fail "the folder $up above $2 $1 belongs to $(stat -c %U "$up"): nothing changed"
-    fi
-    [ $((0$mode & 022)) = 0 ] || [ $((0$mode & 01000)) != 0 ] \
-        || fail "the folder $up above $2 $1 can be written by others (mode $mode): nothing changed"
+    above "$1" "$2"
 }
-# fpr TEXT WHAT: TEXT as a fingerprint (40 or 64 hexadecimal digits, upper case), or stop.
+# places: the run's places, checked before anything is read from them. The
+# scratch folder, which holds the staging copy, is private whatever TMPDIR
+# says; as root it is in the machine's /tmp, since sudo -E keeps the caller's
+# TMPDIR. The build folder is made where missing, the URI checked.
+places() {
+    [ "$me" != 0 ] || export TMPDIR=/tmp
+    scratch=$(mktemp -d) || fail "no scratch folder in ${TMPDIR:-/tmp}"
+    owned "$scratch" "the scratch folder"
+    published_folder
+    mkdir -p "$from"
+    from=$(cd "$from" && pwd -P)
+    uri=${uri:-file:$dir}
+    # One line of an allowed form: it is written into the sources files.
+    case $uri in
+        *[!A-Za-z0-9._~:/?#@!\$\&\(\)*+,\;=%-]*) uri_ok=no ;;
+        http://?* | https://?* | file:/*) uri_ok=yes ;;
+        *) uri_ok=no ;;
+    esac
+    [ $uri_ok = yes ] || fail "--uri is not one line of the form http://..., https://... or file:/...: '$uri'"
+}
+# published_folder: the published folder and every folder above it are the
+# publisher's alone (root's above it will do), made on a first publish; nothing
+# in it is a link but dists, nor anyone else's, nor writable by others.
+published_folder() {
+    if [ -e "$dir" ] || [ -L "$dir" ]; then
+        owned "$dir" "the published folder"
+    else
+        pf_up=$(dirname "$dir")
+        while [ ! -e "$pf_up" ] && [ ! -L "$pf_up" ]; do pf_up=$(dirname "$pf_up"); done
+        pf_up=$(cd "$pf_up" 2>/dev/null && pwd -P) || fail "$pf_up, above the published folder $dir, is not a folder: nothing changed"
+        folders_up "$pf_up" "above the published folder $dir"
+        mkdir -p "$dir"
+        owned "$dir" "the published folder"
+    fi
+    [ -d "$dir" ] || fail "the published folder $dir is not a folder: nothing changed"
+    dir=$(cd "$dir" && pwd -P)
+    pf_bad=$(cd "$dir" && find . -mindepth 1 -type l ! -path ./dists ! -path ./.dists.link -print -quit)
+    [ -z "$pf_bad" ] || fail "the published folder $dir holds a link, ${pf_bad#./}, which is not followed: nothing" \
+        "changed. Someone else may have written the folder: check it, remove the link, and publish again"
+    pf_bad=$(cd "$dir" && find . -mindepth 1 \( ! -user "$me" -o ! -type l -perm /022 \) -print -quit)
+    [ -z "$pf_bad" ] || fail "${pf_bad#./} in the published folder $dir belongs to someone else or can be written by" \
+        "others: nothing changed. Someone else may have written the folder: check it before you publish"
+    for pf_link in dists .dists.link; do
+        [ -L "$dir/$pf_link" ] || continue
+        pf_to=$(readlink "$dir/$pf_link")
+        case $pf_to in */* | ..*) pf_ok=no ;; .dists.?*) pf_ok=yes ;; *) pf_ok=no ;; esac
+        if [ $pf_ok = no ] || [ ! -d "$dir/$pf_to" ] || [ -L "$dir/$pf_to" ]; then
+            fail "$dir/$pf_link leads to '$pf_to', not to a generation of indices beside it: nothing changed"
+        fi
+    done
+}
+# fpr TEXT WHAT: TEXT as a fingerprint (one line of 40 or 64 hexadecimal
+# digits), in upper case, or stop.
 fpr() {
-    echo "$1" | grep -Eqx '[0-9A-Fa-f]{40}|[0-9A-Fa-f]{64}' \
-        || fail "$2 is not a whole fingerprint (40 or 64 hexadecimal digits, as gpg --fingerprint shows): '$1'"
-    echo "$1" | tr a-f A-F
+    case $1 in *[!0-9A-Fa-f]*) fp_ok=no ;; *) fp_ok=yes ;; esac
+    [ ${#1} = 40 ] || [ ${#1} = 64 ] || fp_ok=no
+    [ $fp_ok = yes ] || fail "$2 is not a whole fingerprint (one line of 40 or 64 hexadecimal digits, as gpg --fingerprint shows): '$1'"
+    printf '%s\n' "$1" | tr a-f A-F
 }
 # fpr_file FILE: the one fingerprint FILE holds.
 fpr_file() {
@@ -185,21 +258,25 @@ verifies() {
     status=$(gpgv --homedir "$v" --status-fd 1 --keyring "$v/keys.gpg" "$1" 2>/dev/null) || true
     echo "$status" | grep -q '^\[GNUPG:\] GOODSIG ' && ! echo "$status" | grep -q '^\[GNUPG:\] BADSIG '
 }
-# publish_stage STAGE DIR: puts the checked staging copy in place. New package
-# files come first, and old ones go last; the indices of all suites switch at
-# once, since dists is a link to one generation of them that a single rename
-# replaces: apt never reads a half-written index, nor one suite half old.
+# publish_stage STAGE DIR: puts the checked staging copy in place. New and
+# changed package files come first (rsync writes each beside and renames it),
+# and old ones go last; the indices of all suites switch at once, since dists
+# is a link to one generation of them that a single rename replaces: apt never
+# reads a half-written index, nor one suite half old.
 publish_stage() {
+    chmod -R u+w,go+rX,go-w "$1/pool" "$1/dists"
     mkdir -p "$2/pool"
-    cp -a -n "$1/pool/." "$2/pool/"
+    rsync -a --checksum "$1/pool/" "$2/pool/"
     gen=$(mktemp -d "$2/.dists.XXXXXX")
+    chmod 755 "$gen"
     cp -a "$1/dists/." "$gen/"
-    chmod -R u+w,go+rX,go-w "$gen" "$2/pool"
     # A folder of before the generations becomes one, once.
     if [ -d "$2/dists" ] && [ ! -L "$2/dists" ]; then
         rm -rf "$2/.dists.before"
         mv "$2/dists" "$2/.dists.before"
     fi
+    # A link an interrupted run left is replaced, not in the way.
+    rm -f "$2/.dists.link"
     ln -s "$(basename "$gen")" "$2/.dists.link"
     mv -T "$2/.dists.link" "$2/dists"
     for f in "$1"/kurvan.asc "$1"/kurvan-archive-keyring.deb "$1"/kurvan-*.sources; do
@@ -208,19 +285,17 @@ publish_stage() {
         mv "$2/.$name.new" "$2/$name"
     done
     for x in db conf; do
-        rm -rf "$2/.$x.old"
+        rm -rf "$2/.$x.old" "$2/.$x.new"
+        cp -a "$1/$x" "$2/.$x.new"
         [ ! -e "$2/$x" ] || mv "$2/$x" "$2/.$x.old"
-        mv "$1/$x" "$2/$x"
+        mv "$2/.$x.new" "$2/$x"
         rm -rf "$2/.$x.old"
     done
-    (cd "$2/pool" && find . -type f) | while IFS= read -r f; do
-        [ -e "$1/pool/$f" ] || rm -f "$2/pool/$f"
-    done
-    find "$2/pool" -mindepth 1 -type d -empty -delete
-    for g in "$2"/.dists.*; do
+    # Whatever its name, a file the staging copy no longer holds goes.
+    rsync -a --checksum --delete "$1/pool/" "$2/pool/"
+    for g in "$2"/.dists.* "$2"/.staging.*; do
         [ "$g" = "$gen" ] || rm -rf "$g"
     done
-    rm -rf "$1"
 }
 
 # new_key DIR: makes a signing key in DIR/gnupg, its fingerprint in DIR/fingerprint,
@@ -276,7 +351,6 @@ key_holder() {
         list_file=$home/kurvan-trusted-keys
     fi
     export GNUPGHOME="$home"
-    agents=$home
     has_secret "$home" "$key" || fail "no private key $key in $home: nothing changed"
 }
 
@@ -329,7 +403,7 @@ change_keys() {
         [ -e "$next_key_dir" ] || new_key "$next_key_dir"
         key_dir_check "$next_key_dir" "the next key's folder"
         next=$(fpr_file "$next_key_dir/fingerprint")
-        agents="$agents $next_key_dir/gnupg"
+        next_home=$next_key_dir/gnupg
         has_secret "$next_key_dir/gnupg" "$next" \
             || fail "the next key's folder $next_key_dir holds no private key $next: a key that cannot sign is not announced; nothing changed"
         contains "$trusted" "$next" && say "the next key $next is trusted already; its key data is taken again"
@@ -393,31 +467,64 @@ expected_dsc() {
     [ -d "$scratch/source/$1" ] || sh "$root/release/deb_source.sh" "$scratch/source/$1" "$1" "$2" >/dev/null
     ls "$scratch/source/$1"/kurvan_*.dsc
 }
-# current DEB: whether DEB is verifiably built from that source: the .dsc recorded
-# beside it is the one the commit gives, and the build's .changes names DEB's sha256.
-current() {
-    b=$(dirname "$1")
-    owned "$b" "the build folder"
+# built_debs: sets debs to the names of the packages of $build that its build's .changes
+# names with their sha256, or fails where the build is not verifiably of the
+# commit checked out: the .dsc recorded beside them is the one the commit
+# gives, each is of the release and not older than the checkout's version.
+# Any other package in the folder stops the run.
+built_debs() {
+    debs=
+    owned "$build" "the build folder"
     want=$(expected_dsc "$codename" "$suffix")
-    got=$b/$(basename "$want")
+    got=$build/$(basename "$want")
     if [ ! -f "$got" ] || ! cmp -s "$got" "$want"; then
-        say "$1 was not built from the source of the commit checked out ($head): building it anew"
+        say "$build was not built from the source of the commit checked out ($head): building it anew"
         return 1
     fi
-    changes=
-    for c in "$b"/kurvan_*_"$arch".changes; do [ ! -f "$c" ] || changes=$c; done
-    sum=$(sha256sum "$1" | cut -d' ' -f1)
-    if [ -z "$changes" ] || ! awk -v s="$sum" -v n="$(basename "$1")" '
-            /^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $1 == s && $3 == n { ok = 1 } END { exit !ok }' "$changes"; then
-        say "$1 is not the package its build's .changes names: building it anew"
-        return 1
-    fi
-    for f in "$1" "$got" "$changes"; do owned "$f" "the built file"; done
+    owned "$got" "the built file"
+    bd_changes=
+    for c in "$build"/kurvan_*_"$arch".changes; do
+        [ -f "$c" ] || continue
+        [ -z "$bd_changes" ] || fail "$build holds more than one .changes of $arch: remove what is not the build's, or build anew"
+        bd_changes=$c
+    done
+    [ -n "$bd_changes" ] || { say "$build holds no .changes of $arch: building it anew"; return 1; }
+    owned "$bd_changes" "the built file"
+    # name:sha256 of each package of $arch it names; names of this form only.
+    bd_named=$(awk -v a="$arch" '
+        /^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 }
+        on && $1 ~ /^[0-9a-f]+$/ && $3 ~ ("^kurvan_[A-Za-z0-9.+~-]+_" a "[.]deb$") { print $3 ":" $1 }' "$bd_changes" | xargs)
+    [ -n "$bd_named" ] || { say "$bd_changes names no package of $arch: building it anew"; return 1; }
+    for d in "$build"/*.deb; do
+        [ -e "$d" ] || continue
+        case $d in "$build"/kurvan-dbgsym_*) continue ;; esac
+        case " $bd_named " in *" $(basename "$d"):"*) ;; *)
+            fail "$d is not named by its build's .changes ($bd_changes): nothing published; remove it, or build anew" ;;
+        esac
+    done
+    for bd_pair in $bd_named; do
+        d=$build/${bd_pair%%:*}
+        [ -f "$d" ] || { say "$d, named by $bd_changes, is missing: building it anew"; return 1; }
+        owned "$d" "the built file"
+        if [ "$(sha256sum "$d" | cut -d' ' -f1)" != "${bd_pair#*:}" ]; then
+            say "$d is not the package its build's .changes names: building it anew"
+            return 1
+        fi
+        v=$(dpkg-deb -f "$d" Version)
+        of_release "$v" || fail "$d: version $v is not one of $codename ($suffix)"
+        if ! dpkg --compare-versions "$v" ge "$version~$suffix"; then
+            say "$d is kurvan $v, older than the checkout's $version~$suffix: building it anew"
+            return 1
+        fi
+        debs="$debs ${bd_pair%%:*}"
+    done
 }
 
-# The staging copy: everything is done there, checked, and only then published.
+# The staging copy: everything is done there, in the private scratch folder,
+# checked, and only then published.
 make_stage() {
-    stage=$(mktemp -d "$dir/.staging.XXXXXX")
+    stage=$scratch/stage
+    mkdir "$stage"
     # reprepro's database says what the suites hold: only the publisher may have
     # written it. Its configuration is written anew below, never read from there.
     [ ! -e "$dir/db" ] || owned "$dir/db" "the repository's database"
@@ -438,6 +545,35 @@ make_stage() {
 }
 
 rr() { reprepro --silent -b "$stage" "$@"; }
+
+# take_out: with --replace, kurvan leaves each chosen suite and architecture
+# before the checkout's version is added, so that it takes the place of a
+# higher one; reprepro deletes the files no suite needs any more.
+take_out() {
+    [ $replace = yes ] || return 0
+    for p in $chosen; do
+        split_entry "$p"
+        rr --export=silent-never -A "$arch" remove "$codename" kurvan
+        say "kurvan taken out of $codename $arch, to be replaced by the checkout's version"
+    done
+}
+
+# check_pool: every package file the repository holds is the one its database
+# recorded, and the published keyring package is the repository's own.
+check_pool() {
+    if ! reprepro -b "$stage" checkpool >"$scratch/checkpool" 2>&1; then
+        sed 's/^/  /' "$scratch/checkpool" >&2
+        fail "files in $dir/pool are not the ones the repository recorded (above): nothing changed. Someone else may" \
+            "have written the folder: check it; a package of this checkout is put right by make repo with REPO_REPLACE=yes"
+    fi
+    published=$dir/kurvan-archive-keyring.deb
+    [ -e "$published" ] || return 0
+    v=$(dpkg-deb -f "$published" Version)
+    case $v in '' | *[!0-9]*) fail "$published has the version '$v', not a whole number: nothing changed" ;; esac
+    cmp -s "$published" "$stage/pool/main/k/kurvan-archive-keyring/kurvan-archive-keyring_${v}_all.deb" \
+        || fail "$published is not the keyring package $v the repository holds: nothing changed. Someone else may" \
+            "have written the published folder; check it before you publish"
+}
 
 # choose_packages ENTRY...: the packages to publish, as codename:suffix:arch, less
 # those --only-releases and --only-arches leave out.
@@ -471,36 +607,24 @@ added=
 publish_package() {
     codename=$1 suffix=$2 arch=$3
     build=$from/$codename/$arch/build1
-    ok=no
-    for deb in "$build"/kurvan_*_"$arch".deb; do
-        [ -f "$deb" ] || continue
-        v=$(dpkg-deb -f "$deb" Version)
-        if ! of_release "$v" || ! dpkg --compare-versions "$v" ge "$version~$suffix"; then
-            say "$deb is kurvan $v, older than the checkout's $version~$suffix: building it anew"
-            continue
-        fi
-        ! current "$deb" || ok=yes
-    done
-    if [ $ok = no ]; then
+    if ! built_debs; then
         # Emulation is set up only where a package of another architecture is built.
         arch-test "$arch" >/dev/null 2>&1 || emulate "$arch"
         sh "$root/release/build_package.sh" "$from" "$codename" "$suffix" "$arch" \
             || fail "release/build_package.sh $from $codename $suffix $arch failed"
+        built_debs || fail "$build: the build left no package that its record ties to the commit checked out"
     fi
-    for deb in "$build"/kurvan_*_"$arch".deb; do
-        [ -f "$deb" ] || fail "release/build_package.sh left no kurvan_*_$arch.deb in $build"
-        # A package taken as it was has passed this already.
-        [ $ok = yes ] || current "$deb" || fail "$deb: the build left no record that ties it to the commit checked out"
-        v=$(dpkg-deb -f "$deb" Version)
-        of_release "$v" || fail "$deb: version $v is not one of $codename ($suffix)"
+    for name in $debs; do
+        deb=$build/$name
         [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not built for $arch"
+        v=$(dpkg-deb -f "$deb" Version)
         rr --export=silent-never includedeb "$codename" "$deb"
         # reprepro keeps a higher version that is there already; said here with the
         # way to replace it, since the summary only lists it.
         # shellcheck disable=SC2016 # reprepro's own format, not the shell's
         held=$(reprepro -b "$stage" -A "$arch" --list-format='${version}' list "$codename" kurvan)
         [ "$held" = "$v" ] || echo "repo.sh: note: $codename $arch keeps kurvan $held, above $v; to publish" \
-            "$v in its place: reprepro -b $dir --export=never -A $arch remove $codename kurvan, then run this again" >&2
+            "$v in its place, run make repo again with REPO_REPLACE=yes (docs/lab.md)" >&2
         added="$added $codename/$arch"
     done
 }
@@ -511,8 +635,10 @@ add_packages() {
     [ -n "$added" ] || fail "no release and architecture chosen"
 }
 
-# The keyring package follows the keys: its version rises whenever the keys PCs
-# get change in any way, counted on from the highest version the repository holds.
+# The keyring package follows the keys. It is built anew on every run from the
+# key holder's keys, never taken from the published folder, whose versions
+# count only as numbers to exceed: its version rises whenever it would differ
+# in any way from the package of the highest version the repository holds.
 add_keyring() {
     keyring_dir=$stage/pool/main/k/kurvan-archive-keyring
     held=0
@@ -520,21 +646,13 @@ add_keyring() {
         [ -f "$f" ] || continue
         v=$(dpkg-deb -f "$f" Version)
         case $v in '' | *[!0-9]*) fail "$f has the version '$v', not a whole number: nothing changed" ;; esac
-        [ "$v" -le "$held" ] || { held=$v held_deb=$f; }
+        [ "$v" -le "$held" ] || held=$v
     done
-    keyring_version=$((held + 1))
-    if [ "$held" -gt 0 ]; then
-        keyring_files "$held_deb" >"$scratch/held.asc" \
-            || fail "$held_deb is not a keyring package as make repo builds it: nothing changed"
-        if cmp -s "$scratch/held.asc" "$scratch/kurvan.asc"; then
-            keyring_version=$held
-        fi
-    fi
-    if [ "$keyring_version" = "$held" ]; then
-        # The same keys: the package the repository holds stays, checked above.
-        keyring=$held_deb
-    else
-        keyring=$scratch/kurvan-archive-keyring_${keyring_version}_all.deb
+    keyring_version=$held
+    keyring=$scratch/kurvan-archive-keyring.deb
+    [ "$held" = 0 ] || build_keyring "$scratch/kurvan.asc" "$held" "$keyring"
+    if [ "$held" = 0 ] || ! cmp -s "$keyring" "$keyring_dir/kurvan-archive-keyring_${held}_all.deb"; then
+        keyring_version=$((held + 1))
         build_keyring "$scratch/kurvan.asc" "$keyring_version" "$keyring"
         say "the keys PCs get have changed: kurvan-archive-keyring $keyring_version"
     fi
@@ -597,6 +715,7 @@ report() {
         "keys $trusted."
 }
 
+places
 key_holder
 trusted_and_published
 change_keys
@@ -605,11 +724,12 @@ export_keys
 checkout_commit
 make_stage "$@"
 choose_packages "$@"
+take_out
+check_pool
 add_packages
 add_keyring "$@"
 export_stage "$@"
 verify_stage "$@"
 publish_stage "$stage" "$dir"
-stage=
 save_list
 report
