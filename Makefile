@@ -39,9 +39,9 @@ BUILD_DEPS := yes
 FUZZ_PACKAGES := clang libclang-rt-dev llvm
 
 # make test checks the package with lintian, debian/copyright with licensecheck
-# and python3-debian, and the repository's keys with reprepro and gnupg; its second run needs a Wayland compositor, Qt's Wayland
+# and python3-debian, and the repository's keys with reprepro, gnupg and rsync; its second run needs a Wayland compositor, Qt's Wayland
 # plugin and GTK theme, another sans-serif font and the German locale's sources.
-TEST_PACKAGES := lintian licensecheck python3-debian reprepro gnupg \
+TEST_PACKAGES := lintian licensecheck python3-debian reprepro gnupg rsync \
                  weston qt6-wayland qt6-gtk-platformtheme fonts-liberation2 fontconfig locales
 
 # The benchmarks, and the private X server and observer that time the start-up
@@ -71,8 +71,8 @@ HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
 HOST_CODENAME := $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
 ALL_ARCHES := $(sort $(foreach p,$(PACKAGE_LIST),$(lastword $(subst :, ,$(p)))))
 
-# make repo: reprepro keeps the repository, gnupg signs it.
-REPO_PACKAGES := reprepro gnupg
+# make repo: reprepro keeps the repository, gnupg signs it, rsync puts it in place.
+REPO_PACKAGES := reprepro gnupg rsync
 REPO_DIR      := build/repo
 REPO_KEY_DIR  :=
 REPO_KEY      :=
@@ -81,6 +81,10 @@ REPO_NEXT_KEY_DIR :=
 REPO_DROP_KEY :=
 REPO_RELEASES :=
 REPO_ARCHES   :=
+REPO_REPLACE  :=
+# make repo hands these to release/repo.sh through the environment, so that
+# the shell never reads a value as a command, whatever characters it holds.
+export REPO_DIR REPO_KEY_DIR REPO_KEY REPO_URI REPO_NEXT_KEY_DIR REPO_DROP_KEY REPO_RELEASES REPO_ARCHES
 RELEASE_DIR := build/release
 DEB_DIR     := build/deb
 JOBS        := $(shell nproc 2>/dev/null || echo 2)
@@ -177,11 +181,11 @@ compare-cross: package
 # build a package of another architecture than this machine's.
 repo:
 	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(RELEASE_PACKAGES) $(REPO_PACKAGES)"
-	sh release/repo.sh --dir '$(REPO_DIR)' --from build/releases \
-	  $(if $(REPO_RELEASES),--only-releases '$(REPO_RELEASES)') $(if $(REPO_ARCHES),--only-arches '$(REPO_ARCHES)') \
-	  $(if $(REPO_KEY),--key '$(REPO_KEY)') $(if $(REPO_KEY_DIR),--key-dir '$(REPO_KEY_DIR)') \
-	  $(if $(REPO_NEXT_KEY_DIR),--next-key-dir '$(REPO_NEXT_KEY_DIR)') $(if $(REPO_DROP_KEY),--drop-key '$(REPO_DROP_KEY)') \
-	  $(if $(REPO_URI),--uri '$(REPO_URI)') $(REPO_RELEASE_ARCHES)
+	sh release/repo.sh --dir "$$REPO_DIR" --from build/releases \
+	  $${REPO_RELEASES:+--only-releases "$$REPO_RELEASES"} $${REPO_ARCHES:+--only-arches "$$REPO_ARCHES"} \
+	  $${REPO_KEY:+--key "$$REPO_KEY"} $${REPO_KEY_DIR:+--key-dir "$$REPO_KEY_DIR"} \
+	  $${REPO_NEXT_KEY_DIR:+--next-key-dir "$$REPO_NEXT_KEY_DIR"} $${REPO_DROP_KEY:+--drop-key "$$REPO_DROP_KEY"} \
+	  $${REPO_URI:+--uri "$$REPO_URI"} $(if $(filter yes,$(REPO_REPLACE)),--replace) $(REPO_RELEASE_ARCHES)
 
 # This machine's architecture of each release, in fresh roots; python3 serves the
 # repository. Last, a PC moves from one release to the next with kurvan on it.

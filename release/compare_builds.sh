@@ -10,13 +10,16 @@
 # Usage: compare_builds.sh DIR1 DIR2
 set -eu
 [ $# = 2 ] || { echo "usage: $0 DIR1 DIR2" >&2; exit 2; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
 
 # explain A B: what differs between two packages, as diffoscope sees it.
 explain() {
     if ! command -v diffoscope >/dev/null; then
         if [ "$(id -u)" = 0 ]; then
             echo "compare_builds.sh: installing diffoscope to say what differs" >&2
-            DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends diffoscope >&2 || true
+            apt_get install -y -q --no-install-recommends diffoscope >&2 || true
         fi
         command -v diffoscope >/dev/null || {
             echo "  diffoscope is missing, to say what differs: sudo apt-get install diffoscope, then: diffoscope $1 $2"

@@ -112,7 +112,7 @@ take_back_packages() {
     done <"$file"
     [ $# -gt 0 ] || return 0
     echo "emulation: taking back the packages: $*" >&2
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --allow-downgrades --no-install-recommends "$@" >&2
+    apt_get install -y -q --allow-downgrades --no-install-recommends "$@" >&2
 }
 
 # A handler's definition as the kernel shows it, or "none".
@@ -197,7 +197,7 @@ take_back() {
     if [ -e "$1/source" ] || { [ "$2" = all ] && { [ -e "$source" ] || [ -e "$pin" ]; }; }; then
         echo "emulation: taking back the apt source $source and pin $pin" >&2
         rm -f "$source" "$pin"
-        apt-get update -q >/dev/null 2>&1 || warn "apt-get update failed; run it again"
+        apt_get update -q >/dev/null 2>&1 || warn "apt-get update failed; run it again"
     fi
     return $tb
 }
@@ -297,9 +297,9 @@ EOF
 fi
 
 if [ $install = yes ]; then
-    apt-get update -q
+    apt_get update -q
     dpkg_state >"$run/dpkg-before"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends -t "$suite" qemu-user qemu-user-binfmt
+    apt_get install -y -q --no-install-recommends -t "$suite" qemu-user qemu-user-binfmt
     record_packages "$run"
     if [ -s "$run/packages" ]; then
         echo "emulation: packages changed (package, before, after):"

@@ -184,3 +184,30 @@ release_aptopt() {
         forky | sid | unstable | testing) echo 'Acquire::Check-Valid-Until "false";' ;;
     esac
 }
+
+# apt_get ARGUMENT...: apt-get (through $sudo where the caller set it), which
+# waits up to APT_LOCK_WAIT seconds (600) for apt's locks while another program
+# installs, as unattended-upgrades or a software centre do for minutes after a
+# desktop PC starts, and says that it waits: for dpkg's lock apt waits itself
+# (DPkg::Lock::Timeout, "Waiting for cache lock"); for the lock of the package
+# lists, which apt-get update does not wait for (apt 2.6, 3.0), it tries again.
+apt_get() {
+    ag_wait=${APT_LOCK_WAIT:-600}
+    if [ "$1" != update ]; then
+        ${sudo:-} env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$ag_wait" "$@"
+        return
+    fi
+    ag_err=$(mktemp) ag_start=$(date +%s) ag_said=no
+    while :; do
+        ag_rc=0
+        ${sudo:-} apt-get -o DPkg::Lock::Timeout="$ag_wait" "$@" 2>"$ag_err" || ag_rc=$?
+        if [ $ag_rc = 0 ] || ! grep -q 'Could not get lock' "$ag_err" || [ $(($(date +%s) - ag_start)) -ge "$ag_wait" ]; then
+            cat "$ag_err" >&2
+            rm -f "$ag_err"
+            return $ag_rc
+        fi
+        [ $ag_said = yes ] || echo "Waiting for apt's lock, up to $ag_wait s: $(grep -m 1 'Could not get lock' "$ag_err" | sed 's/^E: //')" >&2
+        ag_said=yes
+        sleep 2
+    done
+}

@@ -10,6 +10,8 @@
 # Builds kurvan there first if it is missing.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
 build=${1:-$root/build/release}
 case $build in /*) ;; *) build=$root/$build ;; esac
 out=$root/docs/screenshot.png
@@ -24,9 +26,9 @@ done
 if [ -n "$need" ]; then
     sudo=""
     [ "$(id -u)" = 0 ] || sudo=sudo
-    $sudo apt-get update -q
+    apt_get update -q
     # shellcheck disable=SC2086 # a list of package names
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $need
+    apt_get install -y -q --no-install-recommends $need
 fi
 
 if [ ! -x "$build/kurvan" ]; then

@@ -3,10 +3,14 @@
 # SPDX-License-Identifier: MIT
 # make setup: installs only what is missing, so a set-up machine asks for
 # nothing: dpkg-dev and PACKAGES, and debian/control's Build-Depends for
-# PROFILES (none with BUILD_DEPS no). See docs/building.md.
+# PROFILES (none with BUILD_DEPS no), waiting while another program holds
+# apt's lock. See docs/building.md.
 #
 # Usage: setup.sh PROFILES BUILD_DEPS [PACKAGE...]   (run in the checkout)
 set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=release/lib.sh
+. "$root/release/lib.sh"
 [ $# -ge 2 ] || { echo "usage: $0 PROFILES yes|no [PACKAGE...]" >&2; exit 2; }
 profiles=$1 build_deps=$2
 shift 2
@@ -23,14 +27,14 @@ set --
 builddeps=met
 [ "$build_deps" = no ] || dpkg-checkbuilddeps "$@" >/dev/null 2>&1 || builddeps=unmet
 if [ -n "$missing" ] || [ $builddeps = unmet ]; then
-    $sudo apt-get update -q
+    apt_get update -q
 fi
 if [ -n "$missing" ]; then
     echo "Installing:$missing"
     # shellcheck disable=SC2086 # one argument per package
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+    apt_get install -y -q --no-install-recommends $missing
 fi
 if [ $builddeps = unmet ]; then
     echo "Installing the Build-Depends of debian/control $*"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q --no-install-recommends "$@" ./
+    apt_get build-dep -y -q --no-install-recommends "$@" ./
 fi
