@@ -124,6 +124,78 @@ dpkg-deb --root-owner-group --build "$tmp/evil" "$repo/kurvan-archive-keyring.de
 refused "not a keyring package as make repo builds it"
 cp "$tmp/keyring.deb" "$repo/kurvan-archive-keyring.deb"
 
+# What lies outside the published folder, where a link in it leads: a private
+# file, whose mode and bytes must stay as they are.
+mkdir -p "$tmp/outside"
+echo secret >"$tmp/outside/private"
+chmod 600 "$tmp/outside/private"
+outside_state() { (cd "$tmp/outside" && find . -printf '%p %m %s\n' | sort && cat private); }
+outside_state >"$tmp/outside.before"
+outside_kept() { outside_state | cmp -s - "$tmp/outside.before" || bad "a file outside the published folder changed"; }
+# As root, the writer is another user; otherwise the publisher stands in.
+writer=
+[ "$(id -u)" != 0 ] || writer="runuser -u nobody --"
+
+row "a published folder others can write, and one whose folder above others can write"
+chmod o+w "$repo"
+$writer touch "$repo/.written-by-another" 2>/dev/null || true
+rm -f "$repo/.written-by-another"
+refused "the published folder $repo can be written by others"
+chmod o-w "$repo"
+chmod o+w "$tmp"
+refused "$tmp (the folder above the published folder $repo) can be written by others"
+chmod o-w "$tmp"
+
+row "a file of another user in the published folder"
+if [ "$(id -u)" = 0 ]; then
+    touch "$repo/pool/planted"
+    chown nobody "$repo/pool/planted"
+    refused "pool/planted in the published folder $repo belongs to someone else"
+    rm -f "$repo/pool/planted"
+else
+    echo "  (skipped: only root can give a file to another user)"
+fi
+
+row "a link in place of pool, and in place of the staging folder"
+mv "$repo/pool" "$tmp/pool.moved"
+ln -s "$tmp/outside" "$repo/pool"
+refused "holds a link, pool,"
+rm "$repo/pool"
+mv "$tmp/pool.moved" "$repo/pool"
+outside_kept
+# A staging folder of the writer's, whose reprepro configuration signs with a command.
+mkdir -p "$tmp/writer-stage/conf"
+printf '#!/bin/sh\ntouch %s/ran-stage\n' "$tmp" >"$tmp/writer-stage/sign"
+chmod 755 "$tmp/writer-stage/sign"
+printf 'Codename: %s\nArchitectures: %s\nComponents: main\nSignWith: ! %s\n' "$rel" "$arch" "$tmp/writer-stage/sign" \
+    >"$tmp/writer-stage/conf/distributions"
+ln -s "$tmp/writer-stage" "$repo/.staging.writer"
+refused "holds a link, .staging.writer,"
+rm "$repo/.staging.writer"
+[ ! -e "$tmp/ran-stage" ] || bad "the writer's signing command ran"
+outside_kept
+
+row "a rebuilt keyring package with a higher version and an added dependency"
+cp "$repo/kurvan-archive-keyring.deb" "$tmp/keyring.deb"
+rm -rf "$tmp/rebuilt"
+dpkg-deb -R "$tmp/keyring.deb" "$tmp/rebuilt"
+sed -i -e 's/^Version: .*/Version: 99/' -e '/^Package:/a Depends: openssh-server' "$tmp/rebuilt/DEBIAN/control"
+dpkg-deb --root-owner-group --build "$tmp/rebuilt" "$repo/kurvan-archive-keyring.deb" >/dev/null
+refused "is not the keyring package 99 the repository holds"
+cp "$tmp/keyring.deb" "$repo/kurvan-archive-keyring.deb"
+
+row "a stray package beside the build"
+cp "$deb" "$build/kurvan_${version}+x_$arch.deb"
+refused "kurvan_${version}+x_$arch.deb is not named by its build's .changes"
+rm "$build/kurvan_${version}+x_$arch.deb"
+
+row "a fingerprint file of two lines, and a URI with a newline"
+cp "$keys/fingerprint" "$tmp/fingerprint"
+printf 'not a key\n%s' "$(cat "$tmp/fingerprint")" >"$keys/fingerprint"
+refused "is not a whole fingerprint"
+cp "$tmp/fingerprint" "$keys/fingerprint"
+refused "--uri is not one line" --uri "$(printf 'file:%s\nTrusted: yes' "$repo")"
+
 row "a checkout in which git cannot answer"
 # As root, a checkout of another user: git refuses it ("dubious ownership").
 # As another user, a copy without its git folder.
