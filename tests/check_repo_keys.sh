@@ -189,6 +189,16 @@ cp "$deb" "$build/kurvan_${version}+x_$arch.deb"
 refused "kurvan_${version}+x_$arch.deb is not named by its build's .changes"
 rm "$build/kurvan_${version}+x_$arch.deb"
 
+row "a package file in the pool replaced, then put right with --replace"
+pooled=$(find "$repo/pool" -name "kurvan_*_$arch.deb")
+cp "$pooled" "$tmp/pooled.deb"
+cp "$tmp/keyring.deb" "$pooled"
+refused "are not the ones the repository recorded"
+publish --replace || { cat "$tmp/out"; bad "publishing with --replace failed"; }
+grep 'taken out' "$tmp/out" | sed 's/^/  /'
+cmp -s "$pooled" "$deb" || bad "the replaced package file was not put right"
+verifies one
+
 row "a fingerprint file of two lines, and a URI with a newline"
 cp "$keys/fingerprint" "$tmp/fingerprint"
 printf 'not a key\n%s' "$(cat "$tmp/fingerprint")" >"$keys/fingerprint"
