@@ -708,7 +708,7 @@ save_list() {
 # report: what was published, and what a PC's first keyring is checked against.
 report() {
     echo "Published in $dir, signed by $signers:"
-    reprepro -b "$dir" ls kurvan
+    reprepro -b "$stage" ls kurvan
     echo "Keys trusted: $trusted (kurvan-archive-keyring $keyring_version)."
     echo "Each PC needs $dir/kurvan-archive-keyring.deb and $dir/kurvan-<codename>.sources of its release (URIs: $uri)."
     echo "Check a PC's first keyring against: sha256 $(sha256sum "$dir/kurvan-archive-keyring.deb" | cut -d' ' -f1)," \
