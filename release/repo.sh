@@ -474,6 +474,10 @@ expected_dsc() {
 # Any other package in the folder stops the run.
 built_debs() {
     debs=
+    if [ ! -e "$build" ] && [ ! -L "$build" ]; then
+        say "$build holds no build yet: building it"
+        return 1
+    fi
     owned "$build" "the build folder"
     want=$(expected_dsc "$codename" "$suffix")
     got=$build/$(basename "$want")
