@@ -10,6 +10,8 @@
 # Options:
 #   --dir DIR            the published folder (default build/repo); output only
 #   --from DIR           where packages are taken from or built into (default build/releases)
+#   --windows DIR        where make windows left the Windows installer (default build/windows);
+#                        published, signed, where it is built from the commit checked out
 #   --only-releases "C"  publish only these codenames' packages (default: all given)
 #   --only-arches "A"    publish only these architectures' packages (default: all given)
 #   --key FINGERPRINT    sign with this key of $GNUPGHOME, which also holds the list of trusted keys
@@ -31,13 +33,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 fail_prefix=repo.sh
 say() { echo "repo.sh: $*"; }
 
-dir=build/repo from=build/releases only_releases='' only_arches='' key='' uri='' next_key_dir='' drop_key=''
-key_dir='' replace=no
+dir=build/repo from=build/releases windows=build/windows only_releases='' only_arches='' key='' uri='' next_key_dir='' drop_key=''
+key_dir='' replace=no windows_published=
 while [ $# -gt 0 ]; do
     case $1 in
         --replace) replace=yes; shift; continue ;;
         --dir) dir=$2 ;;
         --from) from=$2 ;;
+        --windows) windows=$2 ;;
         --only-releases) only_releases=$2 ;;
         --only-arches) only_arches=$2 ;;
         --key) key=$2 ;;
@@ -247,15 +250,16 @@ build_keyring() {
     find "$pkg" -exec touch -h -d @1767225600 {} +
     SOURCE_DATE_EPOCH=1767225600 dpkg-deb --root-owner-group -Zxz --build "$pkg" "$3" >/dev/null
 }
-# verifies INRELEASE ASC: whether a PC that holds the keys of ASC accepts INRELEASE,
-# as apt does: one good signature at least by a key it holds, and no bad one; a
-# signature by a key it does not hold is passed over.
+# verifies INRELEASE ASC [DATA]: whether a PC that holds the keys of ASC accepts
+# INRELEASE (or DATA, with INRELEASE its detached signature), as apt does: one
+# good signature at least by a key it holds, and no bad one; a signature by a
+# key it does not hold is passed over.
 verifies() {
     v=$scratch/verify
     rm -rf "$v"
     install -d -m 700 "$v"
     GNUPGHOME=$v gpg --batch --dearmor <"$2" >"$v/keys.gpg"
-    status=$(gpgv --homedir "$v" --status-fd 1 --keyring "$v/keys.gpg" "$1" 2>/dev/null) || true
+    status=$(gpgv --homedir "$v" --status-fd 1 --keyring "$v/keys.gpg" "$1" ${3:+"$3"} 2>/dev/null) || true
     echo "$status" | grep -q '^\[GNUPG:\] GOODSIG ' && ! echo "$status" | grep -q '^\[GNUPG:\] BADSIG '
 }
 # publish_stage STAGE DIR: puts the checked staging copy in place. New and
@@ -279,7 +283,8 @@ publish_stage() {
     rm -f "$2/.dists.link"
     ln -s "$(basename "$gen")" "$2/.dists.link"
     mv -T "$2/.dists.link" "$2/dists"
-    for f in "$1"/kurvan.asc "$1"/kurvan-archive-keyring.deb "$1"/kurvan-*.sources; do
+    for f in "$1"/kurvan.asc "$1"/kurvan-archive-keyring.deb "$1"/kurvan-*.sources "$1"/kurvan-*-windows-*; do
+        [ -e "$f" ] || continue
         name=$(basename "$f")
         install -m 644 "$f" "$2/.$name.new"
         mv "$2/.$name.new" "$2/$name"
@@ -668,6 +673,37 @@ add_keyring() {
     done
 }
 
+# add_windows: the Windows installer of the checkout's version, with its
+# sha256 and a signature (detached, armoured) by every key that signs, where
+# make windows built it from exactly the commit checked out: the record it left
+# of the files it built from (path and sha256 of each) must be the commit's.
+# Otherwise it is left out, and the installer published before stays.
+add_windows() {
+    [ -d "$windows" ] || { say "no Windows installer: make windows builds it in $windows"; return 0; }
+    owned "$windows" "the Windows build folder"
+    base=kurvan-$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version | sed 's/-[^-]*$//')-windows-x86_64
+    installer=$windows/$base-setup.exe record=$windows/$base.source
+    if [ ! -f "$installer" ] || [ ! -f "$record" ]; then
+        say "no Windows installer of this version in $windows: make windows builds it"
+        return 0
+    fi
+    owned "$installer" "the Windows installer"
+    owned "$record" "the record of the Windows build"
+    mkdir "$scratch/commit"
+    git -C "$root" archive "$head" | tar -x -C "$scratch/commit"
+    (cd "$scratch/commit" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) >"$scratch/commit.source"
+    if ! cmp -s "$scratch/commit.source" "$record"; then
+        say "$installer was not built from the commit checked out ($head): not published; make windows builds it"
+        return 0
+    fi
+    cp "$installer" "$stage/$base-setup.exe"
+    (cd "$stage" && sha256sum "$base-setup.exe" >"$base-setup.exe.sha256")
+    set --
+    for s in $signers; do set -- "$@" --local-user "$s"; done
+    gpg --batch --yes --digest-algo SHA512 "$@" --armor --detach-sign --output "$stage/$base-setup.exe.asc" "$stage/$base-setup.exe"
+    windows_published=$base-setup.exe
+}
+
 # export_stage ENTRY...: the staging copy's indices, signed by the hook, and
 # what PCs need beside them: the keyring package, its keys, the sources files.
 export_stage() {
@@ -697,6 +733,10 @@ verify_stage() {
                     "beside one PCs hold (docs/lab.md, \"The key\")"
         fi
     done
+    if [ -n "${windows_published:-}" ]; then
+        verifies "$stage/$windows_published.asc" "$scratch/new-pc-keys.asc" "$stage/$windows_published" \
+            || fail "the signature of $windows_published does not verify with the keys of the new keyring package: nothing published"
+    fi
     found=$(private_keys "$stage"; private_keys "$dir")
     [ -z "$found" ] || fail "the published folder $dir holds what may be a private key, remove it first: $found"
 }
@@ -717,6 +757,8 @@ report() {
     echo "Each PC needs $dir/kurvan-archive-keyring.deb and $dir/kurvan-<codename>.sources of its release (URIs: $uri)."
     echo "Check a PC's first keyring against: sha256 $(sha256sum "$dir/kurvan-archive-keyring.deb" | cut -d' ' -f1)," \
         "keys $trusted."
+    [ -z "$windows_published" ] || echo "The Windows installer: $dir/$windows_published, sha256" \
+        "$(sha256sum "$dir/$windows_published" | cut -d' ' -f1), signed in $windows_published.asc."
 }
 
 places
@@ -733,6 +775,7 @@ check_pool
 add_packages
 add_keyring "$@"
 export_stage "$@"
+add_windows
 verify_stage "$@"
 publish_stage "$stage" "$dir"
 save_list

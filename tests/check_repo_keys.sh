@@ -47,7 +47,7 @@ printf 'Format: 1.8\nSource: kurvan\nVersion: %s\nChecksums-Sha256:\n %s %s %s\n
     "$(sha256sum "$deb" | cut -d' ' -f1)" "$(stat -c %s "$deb")" "$(basename "$deb")" >"$build/kurvan_${version}_$arch.changes"
 
 repo=$tmp/repo keys=$tmp/key
-publish() { sh "$src/release/repo.sh" --dir "$repo" --from "$tmp/releases" --key-dir "$keys" "$@" "$rel:$suffix:$arch" >"$tmp/out" 2>&1; }
+publish() { sh "$src/release/repo.sh" --dir "$repo" --from "$tmp/releases" --windows "$tmp/windows" --key-dir "$keys" "$@" "$rel:$suffix:$arch" >"$tmp/out" 2>&1; }
 state() { (cd "$repo" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 # refused PATTERN OPTIONS...: repo.sh fails, says PATTERN, and the repository stays as it was.
 refused() {
@@ -295,6 +295,28 @@ mkdir -p "$tmp/copy"
 publish || { cat "$tmp/out"; bad "publishing with the key folder brought back failed"; }
 keyring 5
 verifies five
+
+row "a Windows installer: published and signed where its record is the commit's, left out where it is not"
+# A stand-in for make windows' installer and its record of the files it was built from.
+mkdir -p "$tmp/windows" "$tmp/commit"
+base=kurvan-${version%-*}-windows-x86_64
+head -c 4096 /dev/urandom >"$tmp/windows/$base-setup.exe"
+git -C "$src" archive HEAD | tar -x -C "$tmp/commit"
+(cd "$tmp/commit" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) >"$tmp/windows/$base.source"
+publish || { cat "$tmp/out"; bad "publishing with the Windows installer failed"; }
+grep '^The Windows installer' "$tmp/out" | sed 's/^/  /'
+cmp -s "$repo/$base-setup.exe" "$tmp/windows/$base-setup.exe" || bad "the installer was not published as built"
+(cd "$repo" && sha256sum -c --quiet "$base-setup.exe.sha256") || bad "the published sha256 does not fit the installer"
+gpg --batch --quiet --dearmor <"$tmp/pc-five.asc" >"$tmp/five.gpg"
+gpgv --keyring "$tmp/five.gpg" "$repo/$base-setup.exe.asc" "$repo/$base-setup.exe" 2>/dev/null \
+    || bad "the installer's signature does not verify with the keys of PC five"
+cp "$repo/$base-setup.exe" "$tmp/published.exe"
+echo "a file changed since" >>"$tmp/windows/$base.source"
+head -c 4096 /dev/urandom >"$tmp/windows/$base-setup.exe"
+publish || { cat "$tmp/out"; bad "publishing with a stale Windows installer failed"; }
+grep 'not built from the commit' "$tmp/out" | sed 's/^/  /'
+grep -q 'not built from the commit' "$tmp/out" || bad "did not say that the installer is not of the commit"
+cmp -s "$repo/$base-setup.exe" "$tmp/published.exe" || bad "an installer not of the commit was published"
 
 row "published files readable by all, whatever the umask"
 (umask 077 && publish) || { cat "$tmp/out"; bad "publishing with umask 077 failed"; }
