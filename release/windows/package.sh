@@ -56,12 +56,13 @@ rm -rf "$work"
 mkdir -p "$work"
 stage=$work/$name
 
-# The program folder as it is installed. Names that NSIS or a zip could
-# quote wrongly stop the run.
+# The program folder as it is installed. Names that the NSIS script could
+# quote wrongly (", $, `, \, the wildcards * and ?) or a zip could encode
+# otherwise (beyond ASCII) stop the run.
 cp -R "$program" "$stage"
 cp "$root/LICENSE" "$stage/LICENSE.txt"
 cp "$root/data/AU_00.ZEL" "$stage/AU_00.ZEL"
-odd=$(cd "$stage" && find . | grep -v '^[A-Za-z0-9._+/ -]*$') || true
+odd=$(cd "$stage" && find . | LC_ALL=C grep -v '^[]A-Za-z0-9 !#%&'"'"'()+,./:;<=>@[^_{|}~-]*$') || true
 [ -z "$odd" ] || fail "file names NSIS and zip cannot take as they are: $odd"
 [ -z "$(find "$stage" ! -type f ! -type d)" ] || fail "$program holds something other than files and folders"
 if [ $signing = yes ]; then
