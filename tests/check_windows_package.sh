@@ -131,8 +131,11 @@ echo "ok: removed for all users"
 odd="$work/Messungen am PC/Größe αβγ"
 mkdir -p "$odd"
 unzip -q -d "$odd" "$work/run1/$new.zip"
+# Wine draws its windows on an X server: a private one where there is none.
+set --
+[ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null || set -- xvfb-run -a
 status=0
-(cd "$odd/$new" && QT_FORCE_STDERR_LOGGING=1 timeout 20 wine ./kurvan.exe) >"$work/start.log" 2>&1 || status=$?
+(cd "$odd/$new" && QT_FORCE_STDERR_LOGGING=1 timeout 30 "$@" wine ./kurvan.exe) >"$work/start.log" 2>&1 || status=$?
 wineserver -k 2>/dev/null || true
 case $status in
     0 | 124) ;;
