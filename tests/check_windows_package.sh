@@ -8,7 +8,8 @@
 # installed programs; a newer version installs over it, keeping a file of the
 # user's; /S removes all it installed and nothing else; /AllUsers installs to
 # Program Files, HKLM and the Public Documents and removes them again; the
-# zip's folder runs from a folder with spaces and non-ASCII letters.
+# zip's kurvan.exe runs from a folder with spaces and non-ASCII letters and
+# loads its platform plugin there (so PROGRAM_DIR is a real Qt program's).
 #
 # Usage: check_windows_package.sh PROGRAM_DIR WORKDIR   (WORKDIR is emptied)
 set -eu
@@ -127,7 +128,9 @@ done
 echo "ok: removed for all users"
 
 # The zip's folder, unpacked below spaces and non-ASCII letters, starts and
-# finds its platform plugin: it either runs on or ends with status 0.
+# loads its platform plugin from there (wine's loader names each DLL it
+# loads); it runs on until stopped, or ends with status 0. Without the
+# plugin Qt would stop with a message box, which also runs on.
 odd="$work/Messungen am PC/Größe αβγ"
 mkdir -p "$odd"
 unzip -q -d "$odd" "$work/run1/$new.zip"
@@ -135,14 +138,14 @@ unzip -q -d "$odd" "$work/run1/$new.zip"
 set --
 [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null || set -- xvfb-run -a
 status=0
-(cd "$odd/$new" && QT_FORCE_STDERR_LOGGING=1 timeout 30 "$@" wine ./kurvan.exe) >"$work/start.log" 2>&1 || status=$?
+(cd "$odd/$new" && WINEDEBUG=-all,+loaddll timeout 30 "$@" wine ./kurvan.exe) >"$work/start.log" 2>&1 || status=$?
 wineserver -k 2>/dev/null || true
 case $status in
     0 | 124) ;;
     *) fail "kurvan.exe from the zip ended with status $status: $(tail -n 5 "$work/start.log")" ;;
 esac
-if grep -qi 'platform plugin' "$work/start.log"; then
-    fail "kurvan.exe from the zip: $(grep -i 'platform plugin' "$work/start.log")"
-fi
-echo "ok: the zip's kurvan.exe starts from $odd"
+# Wine writes each backslash of the path twice.
+grep -F 'Loaded L"' "$work/start.log" | grep -F 'Messungen am PC' | grep -qF '\\platforms\\qwindows.dll"' \
+    || fail "kurvan.exe from the zip loaded no platforms\\qwindows.dll from its folder: $(grep -c Loaded "$work/start.log") DLLs loaded"
+echo "ok: the zip's kurvan.exe starts from $odd and loads its platform plugin there"
 echo "PASS check_windows_package.sh"
