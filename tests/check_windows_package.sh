@@ -40,8 +40,10 @@ for f in "$new-setup.exe" "$new.zip"; do
     fi
 done
 echo "ok: two runs give the same installer and zip"
-# The older version holds a file the new one lacks, which the update must take away.
-cp -R "$program" "$work/older-program"
+# The older version holds a file the new one lacks, which the update must
+# take away; it is the program and its licences alone, which pack in seconds.
+mkdir -p "$work/older-program"
+cp -R "$program/kurvan.exe" "$program/licences" "$work/older-program/"
 echo "gone in 1.0" >"$work/older-program/licences/old-only.txt"
 sh "$root/release/windows/package.sh" "$work/older-program" "$work/older" 0.9 $arch >/dev/null
 cat "$work/package1.log"
@@ -128,24 +130,31 @@ done
 echo "ok: removed for all users"
 
 # The zip's folder, unpacked below spaces and non-ASCII letters, starts and
-# loads its platform plugin from there (wine's loader names each DLL it
-# loads); it runs on until stopped, or ends with status 0. Without the
-# plugin Qt would stop with a message box, which also runs on.
+# loads its platform plugin from there: wine's loader names each DLL it
+# loads (wine writes each backslash of the path twice). Without the plugin
+# Qt would stop with a message box, which runs on as well.
 odd="$work/Messungen am PC/Größe αβγ"
 mkdir -p "$odd"
 unzip -q -d "$odd" "$work/run1/$new.zip"
+loaded() {
+    grep -F 'Loaded L"' "$work/start.log" | grep -F 'Messungen am PC' | grep -qF '\\platforms\\qwindows.dll"'
+}
 # Wine draws its windows on an X server: a private one where there is none.
 set --
 [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null || set -- xvfb-run -a
-status=0
-(cd "$odd/$new" && WINEDEBUG=-all,+loaddll timeout 30 "$@" wine ./kurvan.exe) >"$work/start.log" 2>&1 || status=$?
+(cd "$odd/$new" && WINEDEBUG=-all,+loaddll exec "$@" wine ./kurvan.exe) >"$work/start.log" 2>&1 &
+started=$!
+waited=0
+while [ $waited -lt 30 ] && kill -0 $started 2>/dev/null && ! loaded; do
+    sleep 1
+    waited=$((waited + 1))
+done
+ended=no
+kill -0 $started 2>/dev/null || ended=yes
 wineserver -k 2>/dev/null || true
-case $status in
-    0 | 124) ;;
-    *) fail "kurvan.exe from the zip ended with status $status: $(tail -n 5 "$work/start.log")" ;;
-esac
-# Wine writes each backslash of the path twice.
-grep -F 'Loaded L"' "$work/start.log" | grep -F 'Messungen am PC' | grep -qF '\\platforms\\qwindows.dll"' \
-    || fail "kurvan.exe from the zip loaded no platforms\\qwindows.dll from its folder: $(grep -c Loaded "$work/start.log") DLLs loaded"
-echo "ok: the zip's kurvan.exe starts from $odd and loads its platform plugin there"
+status=0
+wait $started || status=$?
+[ $ended = no ] || [ $status = 0 ] || fail "kurvan.exe from the zip ended with status $status: $(tail -n 5 "$work/start.log")"
+loaded || fail "kurvan.exe from the zip loaded no platforms\\qwindows.dll from its folder in ${waited} s: $(grep -c Loaded "$work/start.log") DLLs loaded"
+echo "ok: the zip's kurvan.exe starts from $odd and loads its platform plugin there (${waited} s)"
 echo "PASS check_windows_package.sh"

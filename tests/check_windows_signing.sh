@@ -24,6 +24,12 @@ for tool in openssl osslsigncode wine unzip; do
 done
 version=1.0 arch=x86_64
 name=kurvan-$version-windows-$arch
+# Signing does not depend on the DLLs: the program and its licences alone,
+# which pack in seconds.
+mkdir -p "$work/program"
+cp -R "$program/kurvan.exe" "$program/licences" "$work/program/"
+given=$program
+program=$work/program
 
 # A certificate for code signing, valid for a day, and its key.
 openssl req -x509 -newkey rsa:3072 -nodes -days 1 -subj "/CN=Kurvan test signing" \
@@ -56,7 +62,7 @@ verify "$work/signed1/$name-setup.exe" "the installer"
 unzip -q -d "$work/zip" "$work/signed1/$name.zip" "$name/kurvan.exe"
 verify "$work/zip/$name/kurvan.exe" "kurvan.exe in the zip"
 # The program folder it was given stays as it was.
-unsigned "$program/kurvan.exe" "the given kurvan.exe"
+unsigned "$given/kurvan.exe" "the given kurvan.exe"
 
 WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" HOME=$work
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES HOME
