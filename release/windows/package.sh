@@ -51,6 +51,7 @@ export TZ=UTC LC_ALL=C.UTF-8
 name=kurvan-$version-windows-$arch
 mkdir -p "$outdir"
 outdir=$(cd "$outdir" && pwd)
+# The staged program folder, the generated lists and the icon.
 work=$outdir/package
 rm -rf "$work"
 mkdir -p "$work"
@@ -109,6 +110,8 @@ makensis "$@" "$root/release/windows/kurvan.nsi" >"$work/makensis.log" 2>&1 || {
     fail "zip"
 }
 
+# The lists and makensis's log stay in OUTDIR/package; the copy goes.
+rm -rf "$stage"
 echo "$outdir/$name-setup.exe: $(stat -c %s "$outdir/$name-setup.exe") bytes"
 echo "$outdir/$name.zip: $(stat -c %s "$outdir/$name.zip") bytes"
 echo "installed: $size_kb KiB in $(wc -l <"$work/files.txt") files; signed: $signing"
