@@ -12,6 +12,13 @@
 #include <sstream>
 #include <string>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 // Narrowing an out-of-range long double to float must give an infinity, not undefined behaviour.
 static_assert(std::numeric_limits<float>::is_iec559, "IEEE 754 floats are required");
 
@@ -78,14 +85,38 @@ float readValue()
     return wert;
 }
 
+// The path a narrow name stands for. On Windows the name is in the process's
+// code page (UTF-8 where kurvan.exe's manifest takes effect, the ANSI code page
+// before Windows 10 1903), as Qt's QFile::encodeName writes it; the C++ library
+// would read its bytes as Latin-1, so it is widened here. A name that is not
+// valid in the code page gives an empty path, which opens nothing.
+static std::filesystem::path dateiPfad(const char *name)
+{
+#ifdef _WIN32
+    const int laenge = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+    if (laenge <= 1)
+        return {};
+    std::wstring breit(static_cast<size_t>(laenge), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, breit.data(), laenge) != laenge)
+        return {};
+    breit.resize(static_cast<size_t>(laenge - 1));
+    return std::filesystem::path(breit);
+#else
+    return std::filesystem::path(name);
+#endif
+}
+
 void readSpectrumFile(SpektrumDaten *spektrum, const char *name)
 {
     dataStream.imbue(std::locale::classic());
     // Only regular files are opened: a FIFO would block the open until a writer
-    // comes, and a terminal would wait for input; a ZEL file is neither.
+    // comes, and a terminal would wait for input; a ZEL file is neither. In binary,
+    // so that the bytes are read as they are on Linux: Windows' text mode would
+    // drop the CR of each CR LF and end the file at a Ctrl-Z.
+    const std::filesystem::path pfad = dateiPfad(name);
     std::error_code fehler;
-    if (std::filesystem::is_regular_file(name, fehler))
-        dataStream.open(name, std::ios_base::in);
+    if (std::filesystem::is_regular_file(pfad, fehler))
+        dataStream.open(pfad, std::ios_base::in | std::ios_base::binary);
     if (dataStream.is_open())
         dataStream.clear();
     else

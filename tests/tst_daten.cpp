@@ -401,6 +401,11 @@ void tst_Daten::readFile_data()
 
     QTest::newRow("sample lines") << QByteArray("6\n  7\n12.5 word\n1e3\n1,5\nletters\n\n   \n") << true << 6
                                   << QList<float>{7, 12.5f, 1000, 1, 0, 0, 0} << 0.0f << 1000.0f;
+    QTest::newRow("sample lines, CR LF") << QByteArray("6\r\n  7\r\n12.5 word\r\n1e3\r\n1,5\r\nletters\r\n\r\n   \r\n")
+                                         << true << 6 << QList<float>{7, 12.5f, 1000, 1, 0, 0, 0} << 0.0f << 1000.0f;
+    // Windows' text mode would end the file there.
+    QTest::newRow("Ctrl-Z is a line without a number") << QByteArray("2\n5\n\x1a\n7\n") << true << 2
+                                                       << QList<float>{5, 0, 7} << 0.0f << 7.0f;
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" "3\n10\n20\n") << true << 0 << QList<float>{10}
                                      << 0.0f << 10.0f;
     QTest::newRow("no final line feed") << QByteArray("2\n5\n6\n7") << true << 2 << QList<float>{5, 6, 7} << 0.0f
@@ -419,6 +424,9 @@ void tst_Daten::readFile_data()
                                             << QList<float>{123, 8, 9} << 0.0f << 123.0f;
     QTest::newRow("line of 256 characters") << "2\n" + blanks + "1234\n8\n9\n" << true << 2
                                             << QList<float>{123, 0, 0} << 0.0f << 123.0f;
+    // The CR is a character of the line, as on Linux, which Windows' text mode would drop.
+    QTest::newRow("line of 255 characters and a CR") << "2\r\n" + blanks + "123\r\n8\r\n9\r\n" << true << 2
+                                                     << QList<float>{123, 0, 0} << 0.0f << 123.0f;
 
     QTest::newRow("beyond the float range") << QByteArray("2\n1e39\n-1e39\n5\n") << true << 2
                                             << QList<float>{FLT_MAX, -FLT_MAX, 5} << -FLT_MAX << FLT_MAX;

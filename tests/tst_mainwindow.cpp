@@ -1132,6 +1132,8 @@ void tst_MainWindow::openChosenFile_data()
     QTest::addColumn<QStringList>("names");
     QTest::newRow("plain name") << QStringList{"spektrum.ZEL"};
     QTest::newRow("umlaut in name and folder") << QStringList{"Messungen_Größe/Spektrum_Höhe_ä.ZEL"};
+    // Outside every Windows ANSI code page: read through the UTF-8 code page of the manifest there.
+    QTest::newRow("Greek and Cyrillic letters in the name") << QStringList{"Messung_αβγ/Спектр.ZEL"};
     QTest::newRow("long name, then a short one")
         << QStringList{"ein_sehr_langer_Name_fuer_eine_Messung_am_Spalthebel_mit_Gold.ZEL", "k.ZEL"};
 }
