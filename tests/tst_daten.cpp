@@ -28,9 +28,11 @@
 #include <thread>
 #include <vector>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -584,6 +586,9 @@ void tst_Daten::readUnderCommaLocale()
 // A FIFO chosen as a file must not hang the program: it reads as a missing file.
 void tst_Daten::readFifo()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no FIFOs in its file system");
+#else
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("rohr.zel")));
@@ -611,6 +616,7 @@ void tst_Daten::readFifo()
     QCOMPARE(d->minY, 0.0f);
     QCOMPARE(d->maxY, 1.0f);
     QVERIFY(!dataStream.is_open());
+#endif
 }
 
 void tst_Daten::sampleFile()
