@@ -27,9 +27,10 @@ fail_prefix="FAIL (windows)"
 release=trixie
 # What the root holds: the cross compilers and CMake; Qt's host tools of the
 # same source version (moc, rcc, uic and their CMake files); apt-get source's
-# unpacker; wine and an X server for the tests; the packer's tools.
+# unpacker; wine and an X server for the tests, and the native compiler of
+# the end-to-end test, which drives kurvan.exe; the packer's tools.
 packages="g++-mingw-w64-x86-64-posix cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev patch xz-utils
-wine wine64 xvfb xauth xdotool fonts-dejavu-core
+wine wine64 xvfb xauth xdotool fonts-dejavu-core g++
 nsis osslsigncode zip strip-nondeterminism"
 
 # Inside the root, from the customize hook: $2 the root, $3 OUTDIR, $4 the start.
@@ -47,7 +48,10 @@ if [ "${1:-}" = --hook ]; then
     # shellcheck disable=SC2016 # the inner script's $f
     (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 sh -c \
         'for f; do [ ! -e "$f" ] || printf "%s\0" "$f"; done' sh | tar --null -T - -cf -) | tar -C "$dir/build/kurvan" -xf -
+    # What is built from them is dated by the latest entry of debian/changelog,
+    # whatever date the files have in this checkout.
     epoch=$(chroot "$dir" dpkg-parsechangelog -l /build/kurvan/debian/changelog -STimestamp)
+    find "$dir/build/kurvan" -exec touch -h -d "@$epoch" {} +
     key=$(in_root sh /build/kurvan/release/windows/qt.sh key)
     rc=0
     cached=
@@ -73,7 +77,10 @@ if [ "${1:-}" = --hook ]; then
     # What was made and the logs come out, also from a failed run.
     mkdir -p "$out/logs"
     [ ! -d "$dir/build/logs" ] || cp -a "$dir/build/logs/." "$out/logs/"
-    [ ! -d "$dir/build/out" ] || cp -a "$dir/build/out/." "$out/"
+    if [ -d "$dir/build/out" ]; then
+        find "$out" -mindepth 1 -maxdepth 1 -name 'kurvan-*' -exec rm -rf {} +
+        cp -a "$dir/build/out/." "$out/"
+    fi
     exit $rc
 fi
 

@@ -33,6 +33,9 @@ runtime_dirs="$qt/bin $(dirname "$($triple-g++-posix -print-file-name=libstdc++-
 WINEPATH=$(for d in $runtime_dirs; do printf 'Z:%s;' "$d" | tr / '\134'; done)
 export WINEPATH
 
+# rcc dates the compiled-in files by this, not by the files' own dates.
+export QT_RCC_SOURCE_DATE_OVERRIDE="${SOURCE_DATE_EPOCH:?}"
+
 say "configuring Kurvan $version for Windows"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
@@ -100,6 +103,23 @@ in gcc-mingw-w64-base-copyright.txt (GCC's, with the GCC Runtime Library
 Exception) and mingw-w64-common-copyright.txt.
 EOT
 say "program folder $(basename "$program"): $(find "$program" -type f | wc -l) files, $(du -sk "$program" | cut -f1) KiB"
+
+# The end-to-end test is a Linux program: it starts its own Xvfb and drives
+# the program with xdotool. Built natively here, it drives kurvan.exe of the
+# program folder under wine, which finds every DLL in that folder alone. Only
+# it is built and run, so the other tests' tools are not looked for.
+linux=/build/kurvan-linux
+wrapper=/build/kurvan-exe.sh
+printf '#!/bin/sh\nunset QT_QPA_PLATFORM WINEPATH\nexec wine %s/kurvan.exe "$@"\n' "$program" >"$wrapper"
+chmod +x "$wrapper"
+cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DKURVAN_TOOLING_TESTS=OFF \
+    -DKURVAN_DESKTOP_FILE_VALIDATE=/bin/true -DKURVAN_APPSTREAMCLI=/bin/true -DKURVAN_MAN=/bin/true \
+    >"$logs/e2e-configure.log" 2>&1 || fail "configuring the Linux build of tst_e2e: see $logs/e2e-configure.log"
+cmake --build "$linux" --target tst_e2e >"$logs/e2e-build.log" 2>&1 || fail "building tst_e2e: see $logs/e2e-build.log"
+(cd /build && KURVAN_E2E_BINARY=$wrapper "$linux/tests/tst_e2e" -o "$logs/tst_e2e.txt,txt") >/dev/null 2>&1 || e2e_failed=yes
+printf '  tst_e2e (Linux) on kurvan.exe under wine: %s\n' "$(grep '^Totals:' "$logs/tst_e2e.txt" || echo 'no totals')"
+[ "${e2e_failed:-}" != yes ] || { cat "$logs/tst_e2e.txt" >&2; fail "tst_e2e on kurvan.exe: see $logs/tst_e2e.txt"; }
+wineserver -k || true
 
 if [ -f "$here/package.sh" ]; then
     say "packing"
