@@ -550,6 +550,9 @@ void tst_Daten::readUnderCommaLocale()
         QProcess kopie;
         QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
         umgebung.insert(QString::fromLatin1(freshProcess), QStringLiteral("1"));
+        // On Windows QtTest writes its text to the debugger rather than to an output that
+        // is no console's, unless told that someone reads it, as this test does.
+        umgebung.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         kopie.setProcessEnvironment(umgebung);
         kopie.setProcessChannelMode(QProcess::MergedChannels);
         kopie.start(QCoreApplication::applicationFilePath(),

@@ -48,21 +48,29 @@ say "Kurvan and its tests compiled"
 
 # The tests under wine, in an X server of their own for wine's window driver
 # (the test programs draw offscreen, as on Linux).
+# The prefix's wineserver ends with this script, so that the root can be taken down.
+trap 'wineserver -k 2>/dev/null || true' EXIT
+trap 'exit 1' INT TERM HUP
 wine wineboot --init >"$logs/wineboot.log" 2>&1 || fail "wineboot: see $logs/wineboot.log"
 say "wine $(wine --version) ready in $WINEPREFIX"
 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' \
     ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)" >"$logs/tests.log" 2>&1 || tests_failed=yes
-for r in "$build"/tests/results/*.txt; do
+cp -r "$build/tests/results" "$logs/"
+for r in "$logs"/results/*.txt; do
     [ ! -f "$r" ] || printf '  %s: %s\n' "$(basename "$r" .txt)" "$(grep '^Totals:' "$r" || echo 'no totals')"
 done
 grep -E 'tests passed|tests failed' "$logs/tests.log" | sed 's/^/  /'
-[ "${tests_failed:-}" != yes ] || { tail -n 40 "$logs/tests.log" >&2; fail "tests under wine: see $logs/tests.log and $build/tests/results"; }
+if [ "${tests_failed:-}" = yes ]; then
+    grep -h -A6 -E '^FAIL|^QFATAL' "$logs"/results/*.txt >&2 || tail -n 40 "$logs/tests.log" >&2
+    fail "tests under wine: see $logs/tests.log and $logs/results"
+fi
 say "the tests passed under wine"
 
 # The program folder: kurvan.exe, the DLLs it loads (found by following the
 # imports, as Debian has no windeployqt), the platform and style plugins,
 # the licences. Whatever is imported and in none of these folders must be
-# Windows's own: a DLL in wine's system folder.
+# Windows's own: an API set (api-ms-win-*, which Windows's loader maps to its
+# DLLs) or a DLL in wine's system folder.
 program=$out/kurvan-$version-$arch
 rm -rf "$program"
 mkdir -p "$program/platforms" "$program/styles" "$program/licences"
@@ -83,7 +91,7 @@ while [ -n "$queue" ]; do
             done
             if [ -n "$found" ]; then
                 cp "$found" "$program/" && next="$next $program/$dll"
-            elif [ -z "$(find "$system32" -maxdepth 1 -iname "$dll" | head -n 1)" ]; then
+            elif ! echo "$dll" | grep -qi '^api-ms-win-' && [ -z "$(find "$system32" -maxdepth 1 -iname "$dll" | head -n 1)" ]; then
                 fail "$(basename "$f") needs $dll, which is neither built here nor part of Windows"
             fi
         done
@@ -102,6 +110,8 @@ libwinpthread-1.dll) come from Debian's mingw-w64 packages; their licences are
 in gcc-mingw-w64-base-copyright.txt (GCC's, with the GCC Runtime Library
 Exception) and mingw-w64-common-copyright.txt.
 EOT
+# Dated as the sources are, so that what packs it need not date it again.
+find "$program" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 say "program folder $(basename "$program"): $(find "$program" -type f | wc -l) files, $(du -sk "$program" | cut -f1) KiB"
 
 # The end-to-end test is a Linux program: it starts its own Xvfb and drives
@@ -119,7 +129,6 @@ cmake --build "$linux" --target tst_e2e >"$logs/e2e-build.log" 2>&1 || fail "bui
 (cd /build && KURVAN_E2E_BINARY=$wrapper "$linux/tests/tst_e2e" -o "$logs/tst_e2e.txt,txt") >/dev/null 2>&1 || e2e_failed=yes
 printf '  tst_e2e (Linux) on kurvan.exe under wine: %s\n' "$(grep '^Totals:' "$logs/tst_e2e.txt" || echo 'no totals')"
 [ "${e2e_failed:-}" != yes ] || { cat "$logs/tst_e2e.txt" >&2; fail "tst_e2e on kurvan.exe: see $logs/tst_e2e.txt"; }
-wineserver -k || true
 
 if [ -f "$here/package.sh" ]; then
     say "packing"
