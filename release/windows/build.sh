@@ -108,4 +108,5 @@ make_root "$release" --variant=apt --include="$(echo "$packages" | xargs | tr ' 
     --customize-hook="sync-out /var/cache/apt/archives '$debs'" \
     --customize-hook="sh '$root/release/windows/build.sh' --hook \"\$1\" '$out' '$start'" \
     "$release" /dev/null || fail "the build in the $release root failed after $(elapsed "$start"): logs in $out/logs"
-echo "windows: done in $(elapsed "$start"), in $out"
+echo "windows: done in $(elapsed "$start"), in $out; processor time (user, system) of the run:"
+times | tail -n 1
