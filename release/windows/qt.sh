@@ -86,12 +86,13 @@ cp "$src/debian/copyright" "$prefix/licences/debian-copyright.txt"
 done)
 cat >"$prefix/licences/QT-SOURCE.txt" <<EOT
 The Qt libraries in this folder (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll and the
-plugins) were built from Debian's source package qt6-base, version $version,
-unchanged but for the configuration, with the mingw-w64 cross compilers:
+plugins) were built from Debian's source package qt6-base, version $version
+(Qt $(echo "$version" | sed 's/[+~-].*//') with Debian's patches), as apt-get source unpacks it, with
+the mingw-w64 cross compilers of Debian 13 (trixie):
 $compilers
 
-Its source is at https://sources.debian.org/src/qt6-base/$version/ and, with
-apt and a deb-src entry of Debian 13 (trixie), by: apt-get source qt6-base=$version
+Debian's archive keeps that source; with a deb-src entry of Debian 13 in apt's
+sources, this fetches and unpacks it: apt-get source qt6-base=$version
 The configure options: $(sed 's/#.*//' "$here/qt.options" | xargs)
 Qt is licensed under the GNU Lesser General Public License version 3
 (LICENSES/LGPL-3.0-only.txt); the libraries bundled into it are listed with
