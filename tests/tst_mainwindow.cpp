@@ -1194,8 +1194,9 @@ void tst_MainWindow::openUnreadable_data()
     QTest::addColumn<bool>("stored");
     QTest::newRow("no read permission") << "permission" << true;
     QTest::newRow("missing file") << "missing" << true;
-    QTest::newRow("name of 4095 bytes") << "4095" << true;
-    QTest::newRow("name of 4096 bytes") << "4096" << false;
+    // The program keeps a name in PATH_MAX bytes with its terminator: 4096 on Linux, 260 on Windows.
+    QTest::addRow("name of %d bytes", PATH_MAX - 1) << QString::number(PATH_MAX - 1) << true;
+    QTest::addRow("name of %d bytes", PATH_MAX) << QString::number(PATH_MAX) << false;
 }
 
 // An unreadable choice still hands over a data set; a name that does not fit is not cut short.
