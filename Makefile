@@ -16,6 +16,7 @@
 #   make debian-other-architectures the packages of the table's other architectures, cross-built
 #   make package ARCH=arm64 [RELEASE=bookworm]       one package, in build/releases/<codename>/<arch>/build1/
 #   make compare-cross ARCH=arm64 [RELEASE=bookworm] that package cross-built and built emulated, compared
+#   make windows    Kurvan for 64-bit Windows from a clean Debian 13 root: Qt built (kept), the tests under wine, in build/windows/
 #   make repo       publish the packages in the signed apt repository REPO_DIR (build/repo); REPO_* below
 #   make repo-check the repository end to end in fresh roots of each release
 #   make mutate     mutation testing of src/ (MUTANTS, SEED)
@@ -71,6 +72,10 @@ HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
 HOST_CODENAME := $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
 ALL_ARCHES := $(sort $(foreach p,$(PACKAGE_LIST),$(lastword $(subst :, ,$(p)))))
 
+# make windows makes its own root: mmdebstrap and the subordinate ids' tools.
+WINDOWS_PACKAGES := mmdebstrap uidmap
+WINDOWS_DIR := build/windows
+
 # make repo: reprepro keeps the repository, gnupg signs it, rsync puts it in place.
 REPO_PACKAGES := reprepro gnupg rsync
 REPO_DIR      := build/repo
@@ -94,7 +99,7 @@ FUZZ_SECONDS := 600
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: run test fuzz bench deb debian-releases debian-unstable emulation debian-builds debian-architectures \
-        debian-other-architectures package compare-cross repo repo-check mutate setup build clean
+        debian-other-architectures package compare-cross windows repo repo-check mutate setup build clean
 
 # Installs only what is missing (tools/setup.sh).
 setup:
@@ -175,6 +180,12 @@ package: emulation
 compare-cross: package
 	EMULATED=yes BUILD=emulated sh release/build_package.sh $(call package_args,$(PACKAGE_CHOSEN)) --run-lintian
 	sh release/compare_builds.sh build/releases/$(RELEASE)/$(ARCH)/build1 build/releases/$(RELEASE)/$(ARCH)/emulated
+
+# Qt for Windows is built once per source and configuration and kept in
+# WINDOWS_DIR; everything else is made anew in a root of its own.
+windows:
+	$(MAKE) setup BUILD_DEPS=no PACKAGES="$(WINDOWS_PACKAGES)"
+	sh release/windows/build.sh $(WINDOWS_DIR)
 
 # Builds what is missing with the release tools, so it installs them too;
 # release/repo.sh sets up emulation (release/emulation.sh) only where it has to

@@ -28,9 +28,11 @@
 #include <thread>
 #include <vector>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -556,6 +558,9 @@ void tst_Daten::readUnderCommaLocale()
         QProcess kopie;
         QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
         umgebung.insert(QString::fromLatin1(freshProcess), QStringLiteral("1"));
+        // On Windows QtTest writes its text to the debugger rather than to an output that
+        // is no console's, unless told that someone reads it, as this test does.
+        umgebung.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         kopie.setProcessEnvironment(umgebung);
         kopie.setProcessChannelMode(QProcess::MergedChannels);
         kopie.start(QCoreApplication::applicationFilePath(),
@@ -592,6 +597,9 @@ void tst_Daten::readUnderCommaLocale()
 // A FIFO chosen as a file must not hang the program: it reads as a missing file.
 void tst_Daten::readFifo()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no FIFOs in its file system");
+#else
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("rohr.zel")));
@@ -619,6 +627,7 @@ void tst_Daten::readFifo()
     QCOMPARE(d->minY, 0.0f);
     QCOMPARE(d->maxY, 1.0f);
     QVERIFY(!dataStream.is_open());
+#endif
 }
 
 void tst_Daten::sampleFile()

@@ -36,9 +36,11 @@
 #include <functional>
 #include <optional>
 
+#ifdef Q_OS_LINUX
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include "mainwindow.h"
 #include "spektrum.h"
@@ -390,6 +392,8 @@ const QByteArray zelExample = "3\n10\n20.5\n15\n12\n";
 
 // While it lives, file permissions bind this thread as they bind any user: root, as CI
 // runs the tests, loses its right to read and search past them, and gets it back after.
+// Elsewhere it changes nothing, and the case skips where the owner can still read.
+#ifdef Q_OS_LINUX
 class PermissionsBind
 {
 public:
@@ -414,6 +418,11 @@ private:
     __user_cap_data_struct m_before[2] = {};
     bool m_lowered = false;
 };
+#else
+class PermissionsBind
+{
+};
+#endif
 
 } // namespace
 
@@ -1187,8 +1196,9 @@ void tst_MainWindow::openUnreadable_data()
     QTest::addColumn<bool>("stored");
     QTest::newRow("no read permission") << "permission" << true;
     QTest::newRow("missing file") << "missing" << true;
-    QTest::newRow("name of 4095 bytes") << "4095" << true;
-    QTest::newRow("name of 4096 bytes") << "4096" << false;
+    // The program keeps a name in PATH_MAX bytes with its terminator: 4096 on Linux, 260 on Windows.
+    QTest::addRow("name of %d bytes", PATH_MAX - 1) << QString::number(PATH_MAX - 1) << true;
+    QTest::addRow("name of %d bytes", PATH_MAX) << QString::number(PATH_MAX) << false;
 }
 
 // An unreadable choice still hands over a data set; a name that does not fit is not cut short.
