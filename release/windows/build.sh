@@ -31,15 +31,16 @@ release=trixie
 # the end-to-end test, which drives kurvan.exe; the packer's tools.
 packages="g++-mingw-w64-x86-64-posix cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev patch xz-utils
 wine wine64 xvfb xauth xdotool fonts-dejavu-core g++
-nsis osslsigncode zip strip-nondeterminism"
+nsis osslsigncode zip unzip icoutils openssl"
 
 # Inside the root, from the customize hook: $2 the root, $3 OUTDIR, $4 the start.
 if [ "${1:-}" = --hook ]; then
     dir=$2 out=$3 start=$4
     say() { printf '  [%s] windows: %s\n' "$(elapsed "$start")" "$*"; }
     in_root() {
+        # shellcheck disable=SC2086 # the signing variables, one word each
         chroot "$dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
-            KURVAN_START="$start" SOURCE_DATE_EPOCH="$epoch" "$@"
+            KURVAN_START="$start" SOURCE_DATE_EPOCH="$epoch" $signing ${WINDOWS_SIGN_TIMESTAMP:+WINDOWS_SIGN_TIMESTAMP="$WINDOWS_SIGN_TIMESTAMP"} "$@"
     }
     # The checkout's files as git sees them (also those changed or new, not
     # those it ignores), in the one place inside the root, so that paths in
@@ -52,6 +53,17 @@ if [ "${1:-}" = --hook ]; then
     # whatever date the files have in this checkout.
     epoch=$(chroot "$dir" dpkg-parsechangelog -l /build/kurvan/debian/changelog -STimestamp)
     find "$dir/build/kurvan" -exec touch -h -d "@$epoch" {} +
+    # The record of what was built from, each file's path and sha256, by which
+    # make repo tells an installer of the commit it publishes.
+    (cd "$dir/build/kurvan" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) >"$dir/build/source"
+    # A code-signing certificate and key, where given, for release/windows/package.sh.
+    signing=
+    if [ -n "${WINDOWS_SIGN_CERT:-}${WINDOWS_SIGN_KEY:-}" ]; then
+        mkdir -p "$dir/build/sign"
+        install -m 600 "$WINDOWS_SIGN_CERT" "$dir/build/sign/cert.pem"
+        install -m 600 "$WINDOWS_SIGN_KEY" "$dir/build/sign/key.pem"
+        signing="WINDOWS_SIGN_CERT=/build/sign/cert.pem WINDOWS_SIGN_KEY=/build/sign/key.pem"
+    fi
     key=$(in_root sh /build/kurvan/release/windows/qt.sh key)
     rc=0
     cached=
@@ -80,6 +92,11 @@ if [ "${1:-}" = --hook ]; then
     if [ -d "$dir/build/out" ]; then
         find "$out" -mindepth 1 -maxdepth 1 -name 'kurvan-*' -exec rm -rf {} +
         cp -a "$dir/build/out/." "$out/"
+        if [ $rc = 0 ]; then
+            for i in "$out"/kurvan-*-windows-*-setup.exe; do
+                [ ! -f "$i" ] || cp "$dir/build/source" "${i%-setup.exe}.source"
+            done
+        fi
     fi
     exit $rc
 fi

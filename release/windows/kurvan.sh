@@ -133,4 +133,11 @@ printf '  tst_e2e (Linux) on kurvan.exe under wine: %s\n' "$(grep '^Totals:' "$l
 if [ -f "$here/package.sh" ]; then
     say "packing"
     sh "$here/package.sh" "$program" "$out" "$version" "$arch" || fail "release/windows/package.sh"
+    # The installer and the zip under wine, and signing with a throwaway certificate.
+    for check in check_windows_package check_windows_signing; do
+        say "$check"
+        sh "$root/tests/$check.sh" "$program" "/build/$check" >"$logs/$check.log" 2>&1 \
+            || { tail -n 40 "$logs/$check.log" >&2; fail "tests/$check.sh: see $logs/$check.log"; }
+        tail -n 1 "$logs/$check.log"
+    done
 fi
