@@ -200,7 +200,8 @@ apt_get() {
     ag_err=$(mktemp) ag_start=$(date +%s) ag_said=no
     while :; do
         ag_rc=0
-        ${sudo:-} apt-get -o DPkg::Lock::Timeout="$ag_wait" "$@" 2>"$ag_err" || ag_rc=$?
+        # In the C locale, so that the lock's message is known in any language.
+        ${sudo:-} env LC_ALL=C.UTF-8 apt-get -o DPkg::Lock::Timeout="$ag_wait" "$@" 2>"$ag_err" || ag_rc=$?
         if [ $ag_rc = 0 ] || ! grep -q 'Could not get lock' "$ag_err" || [ $(($(date +%s) - ag_start)) -ge "$ag_wait" ]; then
             cat "$ag_err" >&2
             rm -f "$ag_err"

@@ -74,7 +74,8 @@ waits() {
 echo "== apt-get update while another program holds the lists' lock"
 waits "update" "Waiting for apt's lock" 4 "$tmp/state/lists/lock" update -q
 echo "== apt-get install while another program holds dpkg's lock"
-waits "install" "Waiting for cache lock" 4 "$tmp/dpkg/lock-frontend" install -y -q
+# apt's own message, in the session's language: it names the lock.
+waits "install" "$tmp/dpkg/lock-frontend" 4 "$tmp/dpkg/lock-frontend" install -y -q
 
 echo "== a lock held longer than the wait"
 hold 8 "$tmp/state/lists/lock"
