@@ -6,7 +6,8 @@
 # locks, says that it waits, and gives up after APT_LOCK_WAIT seconds. Run on
 # an apt of its own (a private state, cache and dpkg folder, no sources), so
 # the machine's own apt is never locked; python3 holds the locks as apt and
-# dpkg take them (fcntl).
+# dpkg take them (fcntl). It passes in any language: make test's second
+# run is German.
 #
 # Usage: check_apt_wait.sh SOURCE_DIR   (exits 77, skipped, without apt-get or python3)
 set -eu
