@@ -185,6 +185,13 @@ release_aptopt() {
     esac
 }
 
+# source_record DIR: each file below DIR, its sha256 and path, in one order:
+# what make windows records of the files it built from, and make repo compares
+# with the commit it publishes.
+source_record() {
+    (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
+}
+
 # apt_get ARGUMENT...: apt-get (through $sudo where the caller set it), which
 # waits up to APT_LOCK_WAIT seconds (600) for apt's locks while another program
 # installs, as unattended-upgrades or a software centre do for minutes after a

@@ -297,7 +297,7 @@ publish_stage() {
         rm -rf "$2/.$x.old"
     done
     # Whatever its name, a file the staging copy no longer holds goes.
-    rsync -a --checksum --delete "$1/pool/" "$2/pool/"
+    rsync -a --delete "$1/pool/" "$2/pool/"
     for g in "$2"/.dists.* "$2"/.staging.*; do
         [ "$g" = "$gen" ] || rm -rf "$g"
     done
@@ -651,7 +651,8 @@ add_packages() {
 add_keyring() {
     keyring_dir=$stage/pool/main/k/kurvan-archive-keyring
     held=0
-    for f in "$keyring_dir"/kurvan-archive-keyring_*_all.deb "$dir/kurvan-archive-keyring.deb"; do
+    # (check_pool found the published keyring package among these.)
+    for f in "$keyring_dir"/kurvan-archive-keyring_*_all.deb; do
         [ -f "$f" ] || continue
         v=$(dpkg-deb -f "$f" Version)
         case $v in '' | *[!0-9]*) fail "$f has the version '$v', not a whole number: nothing changed" ;; esac
@@ -681,7 +682,7 @@ add_keyring() {
 add_windows() {
     [ -d "$windows" ] || { say "no Windows installer: make windows builds it in $windows"; return 0; }
     owned "$windows" "the Windows build folder"
-    base=kurvan-$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version | sed 's/-[^-]*$//')-windows-x86_64
+    base=kurvan-${version%-*}-windows-x86_64
     installer=$windows/$base-setup.exe record=$windows/$base.source
     if [ ! -f "$installer" ] || [ ! -f "$record" ]; then
         say "no Windows installer of this version in $windows: make windows builds it"
@@ -691,16 +692,14 @@ add_windows() {
     owned "$record" "the record of the Windows build"
     mkdir "$scratch/commit"
     git -C "$root" archive "$head" | tar -x -C "$scratch/commit"
-    (cd "$scratch/commit" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) >"$scratch/commit.source"
+    source_record "$scratch/commit" >"$scratch/commit.source"
     if ! cmp -s "$scratch/commit.source" "$record"; then
         say "$installer was not built from the commit checked out ($head): not published; make windows builds it"
         return 0
     fi
     cp "$installer" "$stage/$base-setup.exe"
     (cd "$stage" && sha256sum "$base-setup.exe" >"$base-setup.exe.sha256")
-    set --
-    for s in $signers; do set -- "$@" --local-user "$s"; done
-    gpg --batch --yes --digest-algo SHA512 "$@" --armor --detach-sign --output "$stage/$base-setup.exe.asc" "$stage/$base-setup.exe"
+    sh "$root/release/repo_sign.sh" "$stage/$base-setup.exe" '' "$stage/$base-setup.exe.asc"
     windows_published=$base-setup.exe
 }
 
@@ -733,7 +732,7 @@ verify_stage() {
                     "beside one PCs hold (docs/lab.md, \"The key\")"
         fi
     done
-    if [ -n "${windows_published:-}" ]; then
+    if [ -n "$windows_published" ]; then
         verifies "$stage/$windows_published.asc" "$scratch/new-pc-keys.asc" "$stage/$windows_published" \
             || fail "the signature of $windows_published does not verify with the keys of the new keyring package: nothing published"
     fi

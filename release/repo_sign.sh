@@ -7,6 +7,7 @@
 # reprepro's own signing takes whole keys and signs with the newest subkey only.
 #
 # Usage (by reprepro): repo_sign.sh RELEASE INRELEASE|'' RELEASE.GPG|''
+# release/repo.sh signs the Windows installer the same way: repo_sign.sh FILE '' FILE.asc
 set -eu
 [ $# = 3 ] || { echo "usage: $0 RELEASE INRELEASE RELEASE.GPG" >&2; exit 2; }
 release=$1 inline=$2 detached=$3

@@ -302,7 +302,7 @@ mkdir -p "$tmp/windows" "$tmp/commit"
 base=kurvan-${version%-*}-windows-x86_64
 head -c 4096 /dev/urandom >"$tmp/windows/$base-setup.exe"
 git -C "$src" archive HEAD | tar -x -C "$tmp/commit"
-(cd "$tmp/commit" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) >"$tmp/windows/$base.source"
+source_record "$tmp/commit" >"$tmp/windows/$base.source"
 publish || { cat "$tmp/out"; bad "publishing with the Windows installer failed"; }
 grep '^The Windows installer' "$tmp/out" | sed 's/^/  /'
 cmp -s "$repo/$base-setup.exe" "$tmp/windows/$base-setup.exe" || bad "the installer was not published as built"

@@ -55,7 +55,7 @@ if [ "${1:-}" = --hook ]; then
     find "$dir/build/kurvan" -exec touch -h -d "@$epoch" {} +
     # The record of what was built from, each file's path and sha256, by which
     # make repo tells an installer of the commit it publishes.
-    (cd "$dir/build/kurvan" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) >"$dir/build/source"
+    source_record "$dir/build/kurvan" >"$dir/build/source"
     # A code-signing certificate and key, where given, for release/windows/package.sh.
     signing=
     if [ -n "${WINDOWS_SIGN_CERT:-}${WINDOWS_SIGN_KEY:-}" ]; then
