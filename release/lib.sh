@@ -195,20 +195,19 @@ source_record() {
 # apt_get ARGUMENT...: apt-get (through $sudo where the caller set it), which
 # waits up to APT_LOCK_WAIT seconds (600) for apt's locks while another program
 # installs, as unattended-upgrades or a software centre do for minutes after a
-# desktop PC starts, and says that it waits: for dpkg's lock apt waits itself
-# (DPkg::Lock::Timeout, "Waiting for cache lock"); for the lock of the package
-# lists, which apt-get update does not wait for (apt 2.6, 3.0), it tries again.
+# desktop PC starts, and says that it waits. apt's own wait (DPkg::Lock::Timeout)
+# is not used: apt-get update does not wait at all (apt 2.6, 3.x), and apt 3
+# waits without a word when its output is not a terminal. So apt-get is told
+# to fail at once on a held lock and is started again every 2 s; a run that
+# failed on the lock has changed nothing. apt-get runs in the C locale, so that
+# its message of the lock is known in any language; its errors are shown once
+# it has run for the last time.
 apt_get() {
     ag_wait=${APT_LOCK_WAIT:-600}
-    if [ "$1" != update ]; then
-        ${sudo:-} env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$ag_wait" "$@"
-        return
-    fi
     ag_err=$(mktemp) ag_start=$(date +%s) ag_said=no
     while :; do
         ag_rc=0
-        # In the C locale, so that the lock's message is known in any language.
-        ${sudo:-} env LC_ALL=C.UTF-8 apt-get -o DPkg::Lock::Timeout="$ag_wait" "$@" 2>"$ag_err" || ag_rc=$?
+        ${sudo:-} env LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=0 "$@" 2>"$ag_err" || ag_rc=$?
         if [ $ag_rc = 0 ] || ! grep -q 'Could not get lock' "$ag_err" || [ $(($(date +%s) - ag_start)) -ge "$ag_wait" ]; then
             cat "$ag_err" >&2
             rm -f "$ag_err"

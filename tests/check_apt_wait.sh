@@ -6,8 +6,9 @@
 # locks, says that it waits, and gives up after APT_LOCK_WAIT seconds. Run on
 # an apt of its own (a private state, cache and dpkg folder, no sources), so
 # the machine's own apt is never locked; python3 holds the locks as apt and
-# dpkg take them (fcntl). It passes in any language: make test's second
-# run is German.
+# dpkg take them (fcntl). It passes in any language (make test's second
+# run is German) and with apt 2.6 and 3.x, whose own wait is silent when its
+# output is not a terminal.
 #
 # Usage: check_apt_wait.sh SOURCE_DIR   (exits 77, skipped, without apt-get or python3)
 set -eu
@@ -75,8 +76,7 @@ waits() {
 echo "== apt-get update while another program holds the lists' lock"
 waits "update" "Waiting for apt's lock" 4 "$tmp/state/lists/lock" update -q
 echo "== apt-get install while another program holds dpkg's lock"
-# apt's own message, in the session's language: it names the lock.
-waits "install" "$tmp/dpkg/lock-frontend" 4 "$tmp/dpkg/lock-frontend" install -y -q
+waits "install" "Waiting for apt's lock, up to 60 s: Could not get lock $tmp/dpkg/lock-frontend" 4 "$tmp/dpkg/lock-frontend" install -y -q
 
 echo "== a lock held longer than the wait"
 hold 8 "$tmp/state/lists/lock"
