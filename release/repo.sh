@@ -10,7 +10,7 @@
 # Options:
 #   --dir DIR            the published folder (default build/repo); output only
 #   --from DIR           where packages are taken from or built into (default build/releases)
-#   --windows DIR        where make windows left the Windows installer (default build/windows);
+#   --windows DIR        where make windows left the Windows installer (default build/windows of this checkout);
 #                        published, signed, where it is built from the commit checked out
 #   --only-releases "C"  publish only these codenames' packages (default: all given)
 #   --only-arches "A"    publish only these architectures' packages (default: all given)
@@ -33,7 +33,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 fail_prefix=repo.sh
 say() { echo "repo.sh: $*"; }
 
-dir=build/repo from=build/releases windows=build/windows only_releases='' only_arches='' key='' uri='' next_key_dir='' drop_key=''
+dir=build/repo from=build/releases windows=$root/build/windows only_releases='' only_arches='' key='' uri='' next_key_dir='' drop_key=''
 key_dir='' replace=no windows_published=
 while [ $# -gt 0 ]; do
     case $1 in

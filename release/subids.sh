@@ -13,6 +13,11 @@
 set -eu
 prefix=${SUBIDS_PREFIX:-}
 etc=$prefix/etc
+# Two builds started together (CI builds for Windows beside the packages) must
+# not both find no range and both add one: the second waits for the first.
+if [ -z "${SUBIDS_LOCKED:-}" ] && command -v flock >/dev/null; then
+    SUBIDS_LOCKED=1 exec flock "$etc" sh "$0" "$@"
+fi
 me=$(id -un)
 has() { [ -f "$etc/$1" ] && grep -q "^$me:" "$etc/$1"; }
 has subuid && has subgid && exit 0
