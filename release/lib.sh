@@ -192,6 +192,19 @@ source_record() {
     (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
 }
 
+# wine_prefix DIR LOG: a private 64-bit wine prefix in DIR for the calling
+# script, made by wineboot (its output in LOG) without asking for Mono or
+# Gecko, its variables exported; its wineserver ends with the script (the EXIT
+# trap), so that a root can be taken down and a work folder removed.
+wine_prefix() {
+    WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+    export WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    trap 'exit 1' INT TERM HUP
+    wineboot --init >"$2" 2>&1 || fail "wineboot: $(tail -n 5 "$2")"
+    wineserver -w
+}
+
 # apt_get ARGUMENT...: apt-get (through $sudo where the caller set it), which
 # waits up to APT_LOCK_WAIT seconds (600) for apt's locks while another program
 # installs, as unattended-upgrades or a software centre do for minutes after a

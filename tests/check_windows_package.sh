@@ -48,11 +48,8 @@ echo "gone in 1.0" >"$work/older-program/licences/old-only.txt"
 sh "$root/release/windows/package.sh" "$work/older-program" "$work/older" 0.9 $arch >/dev/null
 cat "$work/package1.log"
 
-WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" HOME=$work
-export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES HOME
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot: $(tail -n 5 "$work/wineboot.log")"
-wineserver -w
+export HOME="$work"
+wine_prefix "$work/wine" "$work/wineboot.log"
 c=$WINEPREFIX/drive_c
 user=$(wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r')
 [ -n "$user" ] || fail "no user name in wine"

@@ -64,10 +64,8 @@ verify "$work/zip/$name/kurvan.exe" "kurvan.exe in the zip"
 # The program folder it was given stays as it was.
 unsigned "$given/kurvan.exe" "the given kurvan.exe"
 
-WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" HOME=$work
-export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES HOME
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot: $(tail -n 5 "$work/wineboot.log")"
+export HOME="$work"
+wine_prefix "$work/wine" "$work/wineboot.log"
 wine "$work/signed1/$name-setup.exe" /S '/D=C:\Kurvan' || fail "the signed installer failed"
 wineserver -w
 verify "$WINEPREFIX/drive_c/Kurvan/uninstall.exe" "the uninstaller"

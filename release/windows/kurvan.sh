@@ -26,9 +26,10 @@ say() { printf '  [%s] windows: %s\n' "$(elapsed "$start")" "$*"; }
 # Debian revision and a release suffix.
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -SVersion | sed 's/-[^-]*$//; s/~.*//')
 
-# A private wine in the root, no Mono or Gecko asked for; the DLLs of Qt and of
-# the compiler's runtime found through WINEPATH, as on Windows through PATH.
-export WINEPREFIX=/build/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+# A private wine in the root; the DLLs of Qt and of the compiler's runtime
+# found through WINEPATH, as on Windows through PATH.
+wine_prefix /build/wine "$logs/wineboot.log"
+say "wine $(wine --version) ready in $WINEPREFIX"
 runtime_dirs="$qt/bin $(dirname "$($triple-g++-posix -print-file-name=libstdc++-6.dll)") /usr/$triple/lib"
 WINEPATH=$(for d in $runtime_dirs; do printf 'Z:%s;' "$d" | tr / '\134'; done)
 export WINEPATH
@@ -48,11 +49,6 @@ say "Kurvan and its tests compiled"
 
 # The tests under wine, in an X server of their own for wine's window driver
 # (the test programs draw offscreen, as on Linux).
-# The prefix's wineserver ends with this script, so that the root can be taken down.
-trap 'wineserver -k 2>/dev/null || true' EXIT
-trap 'exit 1' INT TERM HUP
-wine wineboot --init >"$logs/wineboot.log" 2>&1 || fail "wineboot: see $logs/wineboot.log"
-say "wine $(wine --version) ready in $WINEPREFIX"
 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' \
     ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)" >"$logs/tests.log" 2>&1 || tests_failed=yes
 cp -r "$build/tests/results" "$logs/"
