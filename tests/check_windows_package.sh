@@ -10,6 +10,8 @@
 # Program Files, HKLM and the Public Documents and removes them again; the
 # zip's kurvan.exe runs from a folder with spaces and non-ASCII letters and
 # loads its platform plugin there (so PROGRAM_DIR is a real Qt program's).
+# The installer and the uninstaller also run as a user clicks through them,
+# on a private X server, with Return on each page.
 #
 # Usage: check_windows_package.sh PROGRAM_DIR WORKDIR   (WORKDIR is emptied)
 set -eu
@@ -22,7 +24,7 @@ program=$(cd "$1" && pwd)
 rm -rf "$2"
 mkdir -p "$2"
 work=$(cd "$2" && pwd)
-for tool in wine wineserver unzip; do
+for tool in wine wineserver unzip Xvfb xdotool; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 arch=x86_64
@@ -49,7 +51,15 @@ sh "$root/release/windows/package.sh" "$work/older-program" "$work/older" 0.9 $a
 cat "$work/package1.log"
 
 export HOME="$work"
+# Wine draws its windows on an X server: a private one, which ends with this
+# script as the prefix's wineserver does.
+# shellcheck source=tools/xsession.sh
+. "$root/tools/xsession.sh"
+start_xvfb -screen 0 1024x768x24
+# Qt for Windows has no xcb plugin: kurvan.exe picks its own.
+unset QT_QPA_PLATFORM
 wine_prefix "$work/wine" "$work/wineboot.log"
+trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$runtime"' EXIT
 c=$WINEPREFIX/drive_c
 user=$(wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r')
 [ -n "$user" ] || fail "no user name in wine"
@@ -72,6 +82,38 @@ installed() {
 run() {
     wine "$@" || fail "$* ended with status $?"
     wineserver -w
+}
+
+# click PROGRAM ARGUMENTS...: runs an installer or uninstaller as a user who
+# takes every default: Return on each page (I Agree, Next for the user alone,
+# Install, Finish; Uninstall, Close) until its window is gone. The
+# uninstaller runs on from a copy of itself, so its window, not its process,
+# tells when it is done.
+click() {
+    wine "$@" &
+    clicked=$! presses=0 seen=no
+    for _ in $(seq 60); do
+        window=$(xdotool search --onlyvisible --name '^Kurvan (Setup|Uninstall)' 2>/dev/null | head -n 1)
+        if [ -n "$window" ]; then
+            seen=yes presses=$((presses + 1))
+            xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
+        elif [ $seen = yes ]; then
+            break
+        fi
+        sleep 2
+    done
+    [ $seen = yes ] || fail "$1 showed no window within 2 minutes"
+    [ -z "$window" ] || fail "$1 still shows its window after $presses presses of Return"
+    wait $clicked || fail "$1 ended with status $?"
+}
+# kurvan_started: the pid of the installed kurvan.exe, if it runs.
+kurvan_started() {
+    for p in /proc/[0-9]*; do
+        if tr '\000' ' ' <"$p/cmdline" 2>/dev/null | grep -q 'Programs\\Kurvan\\kurvan\.exe'; then
+            basename "$p"
+            return
+        fi
+    done
 }
 
 # For the user, the older version first, then the new one over it.
@@ -111,6 +153,28 @@ run "$dir/uninstall.exe" /S /CurrentUser
 [ -f "$profile/Documents/Kurvan/eigene.ZEL" ] || fail "the uninstaller removed the user's file"
 echo "ok: removed for the user, the user's own file kept"
 
+# Clicked through: every default installs for the user alone, and Finish
+# starts Kurvan in Documents\Kurvan ("Run Kurvan" is ticked).
+click "$work/run1/$new-setup.exe"
+installed "$dir"
+[ "$(reg_value HKCU DisplayVersion)" = 1.0 ] || fail "the installer clicked through wrote no entry in HKCU"
+pid=
+waited=0
+while [ -z "$pid" ] && [ $waited -lt 30 ]; do
+    pid=$(kurvan_started)
+    [ -n "$pid" ] || { sleep 1; waited=$((waited + 1)); }
+done
+[ -n "$pid" ] || fail "Finish did not start kurvan.exe"
+[ "$(readlink "/proc/$pid/cwd")" = "$(cd "$profile/Documents/Kurvan" && pwd -P)" ] \
+    || fail "Finish started kurvan.exe in $(readlink "/proc/$pid/cwd"), not in Documents\\Kurvan"
+wineserver -k
+echo "ok: clicked through, installed for the user; Finish started kurvan.exe in Documents\\Kurvan"
+click "$dir/uninstall.exe" /CurrentUser
+wineserver -w
+[ ! -e "$dir" ] || fail "the uninstaller clicked through left $(find "$dir")"
+[ -z "$(reg_value HKCU DisplayName)" ] || fail "the uninstaller clicked through left the entry in HKCU"
+echo "ok: the uninstaller clicked through removed it"
+
 # For all users, as administrator (wine's user is one).
 run "$work/run1/$new-setup.exe" /S /AllUsers
 dir="$c/Program Files/Kurvan"
@@ -136,10 +200,7 @@ unzip -q -d "$odd" "$work/run1/$new.zip"
 loaded() {
     grep -F 'Loaded L"' "$work/start.log" | grep -F 'Messungen am PC' | grep -qF '\\platforms\\qwindows.dll"'
 }
-# Wine draws its windows on an X server: a private one where there is none.
-set --
-[ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null || set -- xvfb-run -a
-(cd "$odd/$new" && WINEDEBUG=-all,+loaddll exec "$@" wine ./kurvan.exe) >"$work/start.log" 2>&1 &
+(cd "$odd/$new" && WINEDEBUG=-all,+loaddll exec wine ./kurvan.exe) >"$work/start.log" 2>&1 &
 started=$!
 waited=0
 while [ $waited -lt 30 ] && kill -0 $started 2>/dev/null && ! loaded; do
