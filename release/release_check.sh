@@ -14,7 +14,8 @@
 #   4. piuparts installs, removes and purges the package in a fresh minimal
 #      root, and autopkgtest runs debian/tests against the installed package
 #      in another;
-#   5. a second build in a fresh root must give byte-identical packages.
+#   5. a second build in a fresh root, beside step 4, must give
+#      byte-identical packages.
 # A foreign architecture is cross-built in this machine's root of the release,
 # its test programs run through qemu-user (make emulation sets it up), and the
 # roots of steps 1 and 4 are of that architecture and run under qemu-user.
@@ -82,6 +83,21 @@ echo "blhc: every hardening flag in $log"
 # (c++ or the triplet's g++).
 ! grep -E '^/usr/bin/[^ ]*(c|g)\+\+ .* -O3 ' "$log" || fail "a compiler call with CMake's -O3"
 
+# The second build runs beside piuparts and autopkgtest, which install on
+# one core most of their time; its lines are shown when it has ended.
+if [ "$REPRODUCE" = yes ]; then
+    say "second build, to compare (beside piuparts and autopkgtest)"
+    # It makes the source package anew in source/: autopkgtest reads a copy.
+    rm -rf "$out/source-tested"
+    cp -a "$out/source" "$out/source-tested"
+    dsc=$out/source-tested/${dsc##*/}
+    rm -f "$tarball"
+    BUILD=build2 sh "$root/release/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --no-run-lintian \
+        >"$out/build2.log" 2>&1 &
+    second=$!
+    trap 'kill "$second" 2>/dev/null || true; rm -f "$tarball" "$minbase"' EXIT
+fi
+
 say "piuparts: install, remove and purge in a minimal root"
 # Debian 13's debconf leaves its own scratch folder behind whatever the package;
 # this piuparts predates it.
@@ -99,9 +115,10 @@ cat "$out/autopkgtest/summary"
 
 if [ "$REPRODUCE" = yes ]; then
     say "second build, to compare"
-    rm -f "$tarball"
-    BUILD=build2 sh "$root/release/build_package.sh" "$outdir" "$codename" "$suffix" "$arch" --no-run-lintian \
-        || fail "second build failed: see the log in $out/build2"
+    rc=0
+    wait "$second" || rc=$?
+    cat "$out/build2.log"
+    [ $rc = 0 ] || fail "second build failed: see the log in $out/build2"
     sh "$root/release/compare_builds.sh" "$out/build1" "$out/build2" || fail "the two builds differ"
     echo "reproducible: both builds gave the same bytes"
 fi
